@@ -1,0 +1,22 @@
+# GoogleTest, built from the Debian source package for the i386 target.
+set(TEXELKIT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+if(NOT EXISTS ${TEXELKIT_GTEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found at ${TEXELKIT_GTEST_SOURCE}; run tools/setup.sh")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TEXELKIT_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(GoogleTest)
+
+# texelkit_gtest(name source...): a GoogleTest binary against the built
+# library, its tests registered with CTest.
+function(texelkit_gtest name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE texelkit GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TK_LIBRARY_PATH="$<TARGET_FILE:texelkit>"
+    TK_EXPORTS_TXT="${TEXELKIT_EXPORTS_TXT}"
+    TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()

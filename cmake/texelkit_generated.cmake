@@ -1,0 +1,27 @@
+# Files derived from the format table and the export rows of every subsystem:
+# the public C header, the linker version script and the export lists the
+# tests compare the built library with.
+add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/tools/gen/texelkit_gen.cpp)
+target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR})
+
+set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
+set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
+set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
+set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
+
+file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def)
+
+add_custom_command(
+  OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
+  COMMAND $<TARGET_FILE:texelkit-gen> header > ${TEXELKIT_HEADER}
+  COMMAND $<TARGET_FILE:texelkit-gen> version-script > ${TEXELKIT_VERSION_SCRIPT}
+  COMMAND $<TARGET_FILE:texelkit-gen> names > ${TEXELKIT_EXPORTS_TXT}
+  COMMAND $<TARGET_FILE:texelkit-gen> data > ${TEXELKIT_DATA_TXT}
+  DEPENDS texelkit-gen ${TEXELKIT_TABLES}
+  COMMENT "Generating texelkit.h, the version script and the export lists"
+  VERBATIM)
+add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
+                                             ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT})

@@ -1,0 +1,145 @@
+// Texel decoding, written once for all formats.
+//
+// A texel is decoded in three steps:
+//  1. load its bytes with one access (or one per channel) into a 128-bit
+//     register, channels in memory order, in their stored width;
+//  2. shuffle the stored channels into result lanes (r, g, b, a) and fill the
+//     lanes the format does not store with the stored encoding of 0 or 1;
+//  3. widen and convert all four lanes together by the channel data type.
+// Step 2 builds the constant lanes into the vector, so one conversion yields
+// exact 0.0/1.0 (or 0/1) in them.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstring>
+#include <type_traits>
+
+#include "frame/format.h"
+#include "frame/srgb_lut.h"
+
+namespace tk {
+
+// ---- step 1: the texel's bytes in one register ------------------------------
+
+template <int Bytes>
+inline __m128i load_texel_bytes(const void* p) {
+  if constexpr (Bytes == 16) {
+    return _mm_load_si128(static_cast<const __m128i*>(p));  // 16-byte texels are aligned
+  } else if constexpr (Bytes == 8) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+  } else {
+    using Word = std::conditional_t<Bytes == 4, uint32_t, std::conditional_t<Bytes == 2, uint16_t, uint8_t>>;
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return _mm_cvtsi32_si128(int(w));
+  }
+}
+
+// ---- step 2: lane mapping -----------------------------------------------------
+
+// Source of each result lane: a stored channel index, or a constant.
+enum Src : int { C0 = 0, C1 = 1, C2 = 2, C3 = 3, ZERO = 4, ONE = 5 };
+
+template <Order O>
+struct LaneMap;
+template <> struct LaneMap<Order::R> { static constexpr int lane[4] = {C0, ZERO, ZERO, ONE}; };
+template <> struct LaneMap<Order::RG> { static constexpr int lane[4] = {C0, C1, ZERO, ONE}; };
+template <> struct LaneMap<Order::RGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
+template <> struct LaneMap<Order::BGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
+template <> struct LaneMap<Order::sRGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
+template <> struct LaneMap<Order::sBGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
+template <> struct LaneMap<Order::A> { static constexpr int lane[4] = {ZERO, ZERO, ZERO, C0}; };
+template <> struct LaneMap<Order::INTENSITY> { static constexpr int lane[4] = {C0, C0, C0, C0}; };
+template <> struct LaneMap<Order::LUMINANCE> { static constexpr int lane[4] = {C0, C0, C0, ONE}; };
+template <> struct LaneMap<Order::DEPTH> { static constexpr int lane[4] = {C0, ONE, ONE, ONE}; };
+
+// How a channel type is stored and what its stored encoding of 1 is.
+template <Type T> struct Stored;
+template <> struct Stored<Type::UNSIGNED_INT8> { using S = uint8_t; static constexpr S one = 1; };
+template <> struct Stored<Type::UNSIGNED_INT16> { using S = uint16_t; static constexpr S one = 1; };
+template <> struct Stored<Type::UNSIGNED_INT32> { using S = uint32_t; static constexpr S one = 1; };
+template <> struct Stored<Type::SIGNED_INT8> { using S = int8_t; static constexpr S one = 1; };
+template <> struct Stored<Type::SIGNED_INT16> { using S = int16_t; static constexpr S one = 1; };
+template <> struct Stored<Type::SIGNED_INT32> { using S = int32_t; static constexpr S one = 1; };
+template <> struct Stored<Type::UNORM_INT8> { using S = uint8_t; static constexpr S one = 255; };
+template <> struct Stored<Type::UNORM_INT16> { using S = uint16_t; static constexpr S one = 65535; };
+template <> struct Stored<Type::SNORM_INT8> { using S = int8_t; static constexpr S one = 127; };
+template <> struct Stored<Type::SNORM_INT16> { using S = int16_t; static constexpr S one = 32767; };
+template <> struct Stored<Type::HALF_FLOAT> { using S = uint16_t; static constexpr S one = 0x3C00; };
+template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S one = 0x3F800000u; };
+
+template <class S, int N>
+using Vec = S __attribute__((ext_vector_type(N)));
+
+// The four result lanes in stored width: lane i is the stored channel, 0 or
+// the stored 1 that LaneMap names. Indices past the register select from a
+// vector holding (0, 1).
+template <Order O, Type T>
+inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
+  using S = typename Stored<T>::S;
+  constexpr int n = 16 / sizeof(S);
+  using Reg = Vec<S, n>;
+  const Reg constants = {0, Stored<T>::one};
+  constexpr const int* m = LaneMap<O>::lane;
+  constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
+  constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
+  constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
+  constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
+  return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+}
+
+// ---- step 3: channel conversions ---------------------------------------------
+
+inline float4 float_of(int4 v) { return __builtin_convertvector(v, float4); }
+inline float4 max_minus_one(float4 q) { return float4(_mm_max_ps(__m128(q), _mm_set1_ps(-1.0f))); }
+
+constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
+constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
+
+// UNORM_INT16 divides for R and DEPTH, multiplies by k16 for the others.
+constexpr bool divides_unorm16(Order o) { return o == Order::R || o == Order::DEPTH; }
+
+template <Order O, Type T>
+inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 4> v) {
+  if constexpr (T == Type::HALF_FLOAT) {
+    Vec<uint16_t, 8> halves = __builtin_shufflevector(v, v, 0, 1, 2, 3, -1, -1, -1, -1);
+    return float4(_mm_cvtph_ps(bits<__m128i>(halves)));
+  } else {
+    int4 wide = __builtin_convertvector(v, int4);  // zero or sign extension by S
+    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * k8;
+    else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O)) return float_of(wide) / 65535.0f;
+    else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * k16;
+    else if constexpr (T == Type::SNORM_INT8) return max_minus_one(float_of(wide) / 127.0f);
+    else if constexpr (T == Type::SNORM_INT16) return max_minus_one(float_of(wide) / 32767.0f);
+    else return bits<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged
+  }
+}
+
+// sRGB: colour channels through the table, alpha divided by 255.
+inline float4 convert_srgb(Vec<uint8_t, 4> v) {
+  float4 c;
+  c.x = tk_srgb_lut[v.x];
+  c.y = tk_srgb_lut[v.y];
+  c.z = tk_srgb_lut[v.z];
+  c.w = float(v.w) / 255.0f;
+  return c;
+}
+
+// ---- the decoder ---------------------------------------------------------------
+
+template <Order O, Type T>
+inline typename FormatRow<O, T>::Color decode(const void* texel) {
+  __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
+  auto lanes = map_lanes<O, T>(stored);
+  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb(lanes);
+  else return convert_lanes<O, T>(lanes);
+}
+
+// The single stored channel of a LUMINANCE or INTENSITY texel.
+template <Order O, Type T>
+inline float decode_value(const void* texel) {
+  return decode<O, T>(texel).x;
+}
+
+}  // namespace tk

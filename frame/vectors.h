@@ -1,0 +1,31 @@
+// Vector value types shared by every entry point.
+//
+// These are clang ext_vector_type vectors: the compiler passes 128-bit ones
+// in xmm and 256-bit ones in ymm registers (the first three vector arguments,
+// further ones in aligned stack slots), splits wider ones into 256-bit parts,
+// and returns them in xmm0 or ymm0..ymm3, which is the calling form kernels use.
+#pragma once
+
+#include <cstdint>
+
+#include "texelkit/types.h"
+
+typedef tk_int4 int4;
+typedef tk_uint4 uint4;
+typedef tk_float4 float4;
+typedef tk_int8 int8;
+typedef tk_uint8 uint8;
+typedef tk_float8 float8;
+typedef tk_int16 int16;
+typedef tk_uint16 uint16;
+
+namespace tk {
+
+// Reinterpret the bits of one value as another type of the same size.
+template <class To, class From>
+inline To bits(From v) {
+  static_assert(sizeof(To) == sizeof(From), "sizes differ");
+  return __builtin_bit_cast(To, v);
+}
+
+}  // namespace tk

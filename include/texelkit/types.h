@@ -1,0 +1,67 @@
+/* texelkit: value types and the image descriptor view.
+ *
+ * Usable from C99, C++ and (through texelkit.h) from C and C++ callers built
+ * with clang or GCC for i386 with AVX2. Vectors are passed and returned by
+ * value in vector registers.
+ */
+#ifndef TEXELKIT_TYPES_H
+#define TEXELKIT_TYPES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__clang__)
+#define TK_VECTOR_OF(n) __attribute__((ext_vector_type(n)))
+#else
+#define TK_VECTOR_OF(n) __attribute__((vector_size(4 * (n))))
+#endif
+
+typedef int32_t tk_int4 TK_VECTOR_OF(4);
+typedef uint32_t tk_uint4 TK_VECTOR_OF(4);
+typedef float tk_float4 TK_VECTOR_OF(4);
+typedef int32_t tk_int8 TK_VECTOR_OF(8);
+typedef uint32_t tk_uint8 TK_VECTOR_OF(8);
+typedef float tk_float8 TK_VECTOR_OF(8);
+typedef int32_t tk_int16 TK_VECTOR_OF(16);
+typedef uint32_t tk_uint16 TK_VECTOR_OF(16);
+
+/* The runtime's per-image record, as far as the library reads it.
+ *
+ * The runtime owns and fills the record; the library reads only these six
+ * fields, at these byte offsets, and never writes it. Preconditions that
+ * every entry relies on and none checks:
+ *  - the record is 16-byte aligned (maxCoord, size and pitch are read with
+ *    aligned 16-byte loads) and at least 1656 bytes long;
+ *  - maxCoord = size - 1 and sizeF = (float)size in every lane used;
+ *  - pitch = (bytes per texel, bytes per row, bytes per slice, unused);
+ *  - boundsMask selects lanes for the bounds test: 0x000F tests x,
+ *    0x00FF x and y, 0x0FFF x, y and z, 0xFFFF all four lanes. A lane the
+ *    image does not have must not be selected.
+ *  - for an axis the image does not have, pitch is 0 in that lane (or every
+ *    coordinate passed has 0 there): a NONE linear translation of 0.0 gives
+ *    a lower corner of -1, which would otherwise address the row or slice
+ *    before the image.
+ */
+typedef struct ImageDescriptor {
+  unsigned char reserved0_[20];
+  const void* pixels;  /* texel (0,0,0); read only by per-work-item SoA reads */
+  unsigned char reserved1_[1584 - 24];
+  tk_int4 maxCoord;    /* size - 1 per axis */
+  tk_int4 size;        /* texels per axis */
+  tk_int4 pitch;       /* byte distance along x, y, z; w unused */
+  tk_float4 sizeF;     /* size as floats */
+  unsigned char reserved2_[4];
+  uint32_t boundsMask; /* bits 4i..4i+3 select lane i */
+} __attribute__((aligned(16))) ImageDescriptor;
+
+#define TK_STATIC_CHECK(name, cond) typedef char tk_check_##name[(cond) ? 1 : -1]
+TK_STATIC_CHECK(pointer_is_32_bit, sizeof(void*) == 4);
+TK_STATIC_CHECK(pixels_offset, offsetof(ImageDescriptor, pixels) == 20);
+TK_STATIC_CHECK(maxCoord_offset, offsetof(ImageDescriptor, maxCoord) == 1584);
+TK_STATIC_CHECK(size_offset, offsetof(ImageDescriptor, size) == 1600);
+TK_STATIC_CHECK(pitch_offset, offsetof(ImageDescriptor, pitch) == 1616);
+TK_STATIC_CHECK(sizeF_offset, offsetof(ImageDescriptor, sizeF) == 1632);
+TK_STATIC_CHECK(boundsMask_offset, offsetof(ImageDescriptor, boundsMask) == 1652);
+#undef TK_STATIC_CHECK
+
+#endif /* TEXELKIT_TYPES_H */

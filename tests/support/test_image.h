@@ -1,0 +1,66 @@
+// Shared test fixtures: descriptors, guarded buffers and bit helpers.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "texelkit/texelkit.h"
+
+namespace tktest {
+
+inline uint32_t u32(float f) { uint32_t u; std::memcpy(&u, &f, 4); return u; }
+inline float f32(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
+
+// Lane-wise bit patterns of a vector, for exact comparisons.
+template <class V>
+inline bool same_bits(V a, V b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A descriptor for a w x h x d image of `texel` bytes per texel with rows
+// padded by `row_pad` bytes and slices by `slice_pad` bytes.
+inline ImageDescriptor make_descriptor(int w, int h, int d, int texel, uint32_t bounds_mask,
+                                       int row_pad = 0, int slice_pad = 0, const void* pixels = nullptr) {
+  ImageDescriptor image;
+  std::memset(&image, 0xA5, sizeof image);  // bytes the library must not read hold garbage
+  int row = w * texel + row_pad;
+  int slice = row * h + slice_pad;
+  image.pixels = pixels;
+  image.size = tk_int4{w, h, d, 0};
+  image.maxCoord = tk_int4{w - 1, h - 1, d - 1, -1};
+  image.pitch = tk_int4{texel, row, slice, 0};
+  image.sizeF = tk_float4{float(w), float(h), float(d), 0.0f};
+  image.boundsMask = bounds_mask;
+  return image;
+}
+
+// Memory with inaccessible pages on both sides. `at_end` places the usable
+// bytes flush against the trailing guard page, so one byte too far faults.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(size_t bytes, bool at_end = true) : bytes_(bytes) {
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    size_t body = (bytes + page_ - 1) / page_ * page_;
+    total_ = body + 2 * page_;
+    base_ = static_cast<unsigned char*>(mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + page_, body, PROT_READ | PROT_WRITE);
+    data_ = base_ + page_ + (at_end ? body - bytes : 0);
+  }
+  ~GuardedBuffer() { munmap(base_, total_); }
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+  unsigned char* data() const { return data_; }
+  size_t size() const { return bytes_; }
+  // An address inside the leading guard page: any access through it faults.
+  const void* invalid() const { return base_; }
+
+ private:
+  size_t bytes_, page_, total_;
+  unsigned char* base_;
+  unsigned char* data_;
+};
+
+}  // namespace tktest

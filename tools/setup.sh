@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test texelkit:
+# clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
+# ninja and the GoogleTest sources. Runs apt-get when root, otherwise
+# prints the command to run.
+set -euo pipefail
+
+packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+cmd="apt-get install -y ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y "${missing[@]}" >/dev/null || { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
+else
+  echo "setup: missing packages: ${missing[*]}" >&2
+  echo "setup: run as root:  $cmd" >&2
+  exit 1
+fi

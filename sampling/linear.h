@@ -16,6 +16,10 @@
 
 namespace tk {
 
+// Every read is one self-contained leaf: its whole body is inlined into the
+// entry, however large the 3D members grow.
+#define TK_READ_INLINE inline __attribute__((always_inline))
+
 constexpr int corner_digits(int i) { return i == 0 ? 1 : i == 1 ? 0 : i; }
 
 // acc = w0 * T0 (rounded), then acc = fma(wi, Ti, acc) in order: the order
@@ -54,7 +58,7 @@ inline int4 corner(int4 c0, int4 c1) {
 }
 
 template <Order O, Type T>
-inline float4 fetch(int4 corner, const ImageDescriptor* image, const void* base) {
+TK_READ_INLINE float4 fetch(int4 corner, const ImageDescriptor* image, const void* base) {
   return decode<O, T>(texel_address(corner, image, base));
 }
 
@@ -72,19 +76,24 @@ inline float single_channel_blend(float4 v, float4 weights) {
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
 
 template <int Dim, bool Clamp, Order O, Type T, int... I>
-inline float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
+TK_READ_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
                           std::integer_sequence<int, I...>) {
   constexpr int N = 1 << Dim;
   const int4 t[N] = {corner<Dim, corner_digits(I)>(c0, c1)...};
   float4 colour[N];
   if constexpr (Clamp) {
     // One combined test; only when a corner is outside does each corner get
-    // its own branch, taken before its load.
-    const uint32_t outside[N] = {out_of_bounds_mask(t[I], image)...};
-    if (__builtin_expect((outside[I] | ...) == 0, 1)) {
+    // its own branch, taken before its load. Every lane value of every corner
+    // is a lane value of coord0, of coord1 or of the first mixed corner (which
+    // carries the zeros of the mixed corners), and vice versa, so those
+    // three are outside exactly when some corner is.
+    uint32_t any = out_of_bounds_mask(c0, image) | out_of_bounds_mask(c1, image);
+    if constexpr (Dim > 1) any |= out_of_bounds_mask(t[0], image);
+    if (__builtin_expect(any == 0, 1)) {
       ((colour[I] = fetch<O, T>(t[I], image, base)), ...);
     } else {
       const float4 border = border_color<FormatRow<O, T>::border>();
+      const uint32_t outside[N] = {out_of_bounds_mask(t[I], image)...};
       ((colour[I] = outside[I] ? border : fetch<O, T>(t[I], image, base)), ...);
     }
   } else {
@@ -100,7 +109,7 @@ inline float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescripto
 // The read entry of one member: the single-channel 2D blend for INTENSITY
 // and LUMINANCE without bounds test, the four-lane blend otherwise.
 template <int Dim, bool Clamp, Order O, Type T>
-inline float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
+TK_READ_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
     float4 v = {decode_value<O, T>(texel_address(c0, image, base)),
                 decode_value<O, T>(texel_address(corner<2, 1>(c0, c1), image, base)),

@@ -2,7 +2,8 @@
 # leaf_calls.sh LIBRARY SYMBOL_REGEX [ALLOWED_CALLEE_REGEX]
 #
 # Checks that every function of LIBRARY whose name matches SYMBOL_REGEX
-# calls no other function, except those matching ALLOWED_CALLEE_REGEX.
+# calls (or tail-jumps to) no other function, except those matching
+# ALLOWED_CALLEE_REGEX.
 # A call to the very next instruction (the program-counter read of 32-bit
 # position-independent code) is not a call to a function. Prints each
 # offending call and exits 1 if there is one; exits 1 as well when no
@@ -27,6 +28,13 @@ objdump -d --no-show-raw-insn "$lib" | awk -v pat="$pattern" -v ok="$allowed" '
     }
     if (callee ~ ok) next
     printf "%s calls %s\n", name, $4
+    bad++
+  }
+  inside && $2 ~ /^j/ && $4 ~ /^</ {
+    # a jump into another function is a tail call
+    callee = $4; gsub(/[<>]/, "", callee); sub(/\+0x[0-9a-f]+$/, "", callee)
+    if (callee == name || callee ~ ok) next
+    printf "%s jumps to %s\n", name, $4
     bad++
   }
   END {

@@ -47,6 +47,7 @@ inline tk_int4 translate(Mode mode, bool normalized, tk_float4 s, const ImageDes
 }
 
 inline std::array<int32_t, 4> lanes(tk_int4 v) { return {v[0], v[1], v[2], v[3]}; }
+inline std::array<uint32_t, 4> lanes(tk_uint4 v) { return {v[0], v[1], v[2], v[3]}; }
 inline std::array<uint32_t, 4> lanes(tk_float4 v) {
   return {tktest::u32(v[0]), tktest::u32(v[1]), tktest::u32(v[2]), tktest::u32(v[3])};
 }

@@ -1,0 +1,28 @@
+// trans_coord_float_<mode>_<normalized>_NEAREST and their
+// trans_coord_float_float_*_NEAREST twins, which store the same coordinate
+// and return zero weights; ProjectNearest and ProjectToEdgeInt.
+#include "coords/nearest.h"
+
+#include "frame/export.h"
+#include "texelkit/texelkit.h"
+
+#define TK_NEAREST(MODE, NORM, NORMALIZED)                                                                \
+  TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {  \
+    return tk::Nearest<tk::Mode::MODE>::translate<NORMALIZED>(coord, image);                            \
+  }                                                                                                      \
+  TK_API float4 trans_coord_float_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image, \
+                                                                  int4* out) {                           \
+    *out = tk::Nearest<tk::Mode::MODE>::translate<NORMALIZED>(coord, image);                            \
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};                                                               \
+  }
+
+TK_NEAREST(NONE, FALSE, false)
+TK_NEAREST(NONE, TRUE, true)
+TK_NEAREST(CLAMP_TO_EDGE, FALSE, false)
+TK_NEAREST(CLAMP_TO_EDGE, TRUE, true)
+TK_NEAREST(REPEAT, TRUE, true)
+TK_NEAREST(MIRRORED_REPEAT, TRUE, true)
+
+TK_API int4 ProjectNearest(float4 coord) { return tk::project_nearest(coord); }
+
+TK_API int4 ProjectToEdgeInt(int4 coord, const ImageDescriptor* image) { return tk::project_to_edge(coord, image); }

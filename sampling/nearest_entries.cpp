@@ -1,0 +1,16 @@
+// read_sample_NEAREST_CLAMP_<format> and read_sample_NEAREST_NO_CLAMP_<format>
+// for every row of the format table.
+#include "sampling/nearest.h"
+
+#include "frame/export.h"
+#include "texelkit/texelkit.h"
+
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                                   \
+  TK_API CLS read_sample_NEAREST_CLAMP_##O##_##T(int4 coord, const ImageDescriptor* image, const void* base) { \
+    return tk::read_nearest<tk::Order::O, tk::Type::T, true>(coord, image, base);                           \
+  }                                                                                                         \
+  TK_API CLS read_sample_NEAREST_NO_CLAMP_##O##_##T(int4 coord, const ImageDescriptor* image,                \
+                                                    const void* base) {                                     \
+    return tk::read_nearest<tk::Order::O, tk::Type::T, false>(coord, image, base);                          \
+  }
+#include "frame/formats.def"

@@ -1,7 +1,6 @@
 // Edge cases of the write entries and cvt_to_norm, as tables.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <climits>
 
 #include <xmmintrin.h>

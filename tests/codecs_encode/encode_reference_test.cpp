@@ -2,8 +2,6 @@
 // canaries around the texel: exactly the texel's bytes change.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cfloat>
 
 #include "codecs_encode/formats_under_test.h"
 

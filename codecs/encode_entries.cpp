@@ -1,0 +1,14 @@
+// write_sample_<format> and cvt_to_norm.
+#include "codecs/encode.h"
+#include "frame/export.h"
+#include "texelkit/texelkit.h"
+
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                \
+  TK_API void write_sample_##O##_##T(CLS colour, void* texel) {          \
+    tk::encode<tk::Order::O, tk::Type::T>(colour, texel);                \
+  }
+#include "frame/formats.def"
+
+TK_API int4 cvt_to_norm(float4 value, float4 scale, float4 low) {
+  return tk::cvt_to_norm(value, scale, low);
+}

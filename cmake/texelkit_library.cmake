@@ -37,7 +37,8 @@ set_target_properties(texelkit PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${TEXELKIT_VERSION_SCRIPT})
+  LINK_DEPENDS ${TEXELKIT_VERSION_SCRIPT}
+  INSTALL_RPATH "$ORIGIN")  # finds the platform layer installed beside it
 target_compile_options(texelkit PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
   -fno-semantic-interposition -Wall -Wextra)

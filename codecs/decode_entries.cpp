@@ -1,6 +1,7 @@
 // load_pixel_<format>, load_value_<format> and luminance_post_process.
 #include "codecs/decode.h"
 #include "frame/export.h"
+#include "texelkit/texelkit.h"
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                               \
   TK_API CLS load_pixel_##O##_##T(const void* texel) {                                 \

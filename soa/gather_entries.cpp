@@ -1,0 +1,25 @@
+// soa<N>_load_pixel_RGBA_UNSIGNED_INT8 and its masked _oob variant, under
+// the mangled symbols of the generated header.
+#include "frame/export.h"
+#include "soa/gather.h"
+#include "texelkit/texelkit.h"
+
+#define TK_SOA_TEXEL_PARAM(i) void* texel##i
+#define TK_SOA_TEXEL_ADDRESS(i) uint32_t(uintptr_t(texel##i))
+
+#define TK_SOA_GATHER_ENTRIES(N)                                                                         \
+  TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR,   \
+                                                     uint##N* outG, uint##N* outB, uint##N* outA) {     \
+    tk::soa::UintV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
+    tk::soa::store_channels<N>(tk::soa::gather<N>(address), outR, outG, outB, outA);                     \
+  }                                                                                                      \
+  TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(int##N inside, TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), \
+                                                         uint##N* outR, uint##N* outG, uint##N* outB,    \
+                                                         uint##N* outA) {                               \
+    tk::soa::UintV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
+    tk::soa::store_channels<N>(tk::soa::gather_masked<N>(inside, address), outR, outG, outB, outA);      \
+  }
+
+TK_SOA_GATHER_ENTRIES(4)
+TK_SOA_GATHER_ENTRIES(8)
+TK_SOA_GATHER_ENTRIES(16)

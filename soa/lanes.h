@@ -1,0 +1,40 @@
+// Lane vectors of a structure-of-arrays group and the parameter lists of its
+// entries: one 32-bit lane per work-item, N = 4, 8 or 16 work-items.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "codecs/decode.h"
+
+namespace tk::soa {
+
+template <int N> using IntV = Vec<int32_t, N>;
+template <int N> using UintV = Vec<uint32_t, N>;
+
+// The two 8-lane halves of a 16-lane vector (lanes 0-7 first) and back.
+template <class V>
+inline auto low_half(V v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
+template <class V>
+inline auto high_half(V v) { return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15); }
+template <class V>
+inline auto join(V lo, V hi) {
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// The sign bit of every lane, lane i in bit i.
+template <int N>
+inline uint32_t sign_bits(IntV<N> v) {
+  if constexpr (N == 4) return uint32_t(_mm_movemask_ps(bits<__m128>(v)));
+  else if constexpr (N == 8) return uint32_t(_mm256_movemask_ps(bits<__m256>(v)));
+  else return sign_bits<8>(low_half(v)) | sign_bits<8>(high_half(v)) << 8;
+}
+
+}  // namespace tk::soa
+
+// TK_SOA_LIST<N>(M): M(0), M(1), ..., M(N-1), for the N per-work-item
+// pointer parameters of an entry and the arguments built from them.
+#define TK_SOA_LIST4(M) M(0), M(1), M(2), M(3)
+#define TK_SOA_LIST8(M) TK_SOA_LIST4(M), M(4), M(5), M(6), M(7)
+#define TK_SOA_LIST16(M) TK_SOA_LIST8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)

@@ -1,0 +1,72 @@
+// soa<N>_read_sample_NEAREST_<border>_<format>: nearest reads of 2D
+// unsigned-integer images for a group of N work-items.
+//
+// RGBA_UNSIGNED_INT8 takes the vector scheme: group test against maxCoord,
+// addresses counted from the base argument, masked gather and transpose.
+// The other formats take the per-work-item scheme: the scalar nearest read
+// on (x_i, y_i, 0, 0), counted from the descriptor's pixels field, one
+// work-item after the other.
+#include "codecs/decode.h"
+#include "frame/bounds.h"
+#include "frame/export.h"
+#include "soa/address.h"
+#include "soa/gather.h"
+#include "texelkit/texelkit.h"
+
+namespace {
+
+using namespace tk::soa;
+
+template <bool Clamp, int N>
+inline void read_vector(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
+                        UintV<N>* g, UintV<N>* b, UintV<N>* a) {
+  if constexpr (Clamp) {
+    IntV<N> inside = inside_mask<N>(image, x, y);
+    UintV<N> address = texel_addresses<N>(image, x & inside, y & inside, base);
+    store_channels<N>(gather_masked<N>(inside, address), r, g, b, a);
+  } else {
+    store_channels<N>(gather<N>(texel_addresses<N>(image, x, y, base)), r, g, b, a);
+  }
+}
+
+template <tk::Order O, tk::Type T, bool Clamp, int N>
+inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, UintV<N>* r, UintV<N>* g,
+                          UintV<N>* b, UintV<N>* a) {
+  using Row = tk::FormatRow<O, T>;
+#pragma clang loop unroll(full)
+  for (int i = 0; i < N; ++i) {
+    int4 coord = {x[i], y[i], 0, 0};
+    uint4 colour;
+    if (Clamp && tk::out_of_bounds_mask(coord, image) != 0)
+      colour = tk::border_color<Row::border>();
+    else
+      colour = tk::decode<O, T>(tk::texel_address(coord, image, image->pixels));
+    reinterpret_cast<uint32_t*>(r)[i] = colour.x;
+    reinterpret_cast<uint32_t*>(g)[i] = colour.y;
+    reinterpret_cast<uint32_t*>(b)[i] = colour.z;
+    reinterpret_cast<uint32_t*>(a)[i] = colour.w;
+  }
+}
+
+template <tk::Order O, tk::Type T, bool Clamp, int N>
+inline void read_nearest(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
+                         UintV<N>* g, UintV<N>* b, UintV<N>* a) {
+  if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8)
+    read_vector<Clamp, N>(image, x, y, base, r, g, b, a);
+  else
+    read_per_item<O, T, Clamp, N>(image, x, y, r, g, b, a);
+}
+
+}  // namespace
+
+#define TK_SOA_READ(N, BORDER, CLAMP, O, T)                                                                \
+  TK_API void soa##N##_read_sample_NEAREST_##BORDER##_##O##_##T(                                          \
+      const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR, uint##N* outG,   \
+      uint##N* outB, uint##N* outA) {                                                                      \
+    read_nearest<tk::Order::O, tk::Type::T, CLAMP, N>(image, x, y, base, outR, outG, outB, outA);          \
+  }
+#define TK_SOA_READS(N, O, T) TK_SOA_READ(N, CLAMP, true, O, T) TK_SOA_READ(N, NO_CLAMP, false, O, T)
+
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
+  TK_WHEN(SOA, TK_SOA_READS(4, O, T) TK_SOA_READS(8, O, T) TK_SOA_READS(16, O, T))
+#include "frame/formats.def"

@@ -1,0 +1,85 @@
+// soa<N>_write_sample_<format>: image writes of the unsigned-integer formats
+// for a group of N work-items, texel i written after texel i - 1 (so the
+// higher work-item wins where two share a texel).
+#include <cstring>
+#include <utility>
+
+#include "frame/export.h"
+#include "soa/lanes.h"
+#include "texelkit/texelkit.h"
+
+namespace {
+
+using namespace tk::soa;
+
+// Largest stored value of an unsigned channel type.
+constexpr uint32_t channel_max(tk::Type t) {
+  return t == tk::Type::UNSIGNED_INT8 ? 0xFFu : t == tk::Type::UNSIGNED_INT16 ? 0xFFFFu : 0xFFFFFFFFu;
+}
+
+// The channels of one clamped colour at p: one store per channel in memory
+// order, little-endian low bytes; UNSIGNED_INT32 RGBA as one aligned 16-byte
+// store and RG as one 8-byte store.
+template <tk::Order O, tk::Type T>
+inline void store_texel(uint4 c, void* p) {
+  constexpr int channels = tk::channel_count(O), width = tk::channel_bytes(T);
+  if constexpr (width == 4 && channels == 4) {
+    _mm_store_si128(static_cast<__m128i*>(p), __m128i(c));
+  } else if constexpr (width == 4 && channels == 2) {
+    _mm_storel_epi64(static_cast<__m128i*>(p), __m128i(c));
+  } else {
+    using Stored = std::conditional_t<width == 1, uint8_t, std::conditional_t<width == 2, uint16_t, uint32_t>>;
+    for (int k = 0; k < channels; ++k) {
+      Stored v = Stored(c[k]);
+      std::memcpy(static_cast<unsigned char*>(p) + k * width, &v, width);
+    }
+  }
+}
+
+// (a0, b0, a1, b1, ...) of two vectors of the same type.
+template <class V, size_t... I>
+inline auto interleave(V a, V b, std::index_sequence<I...>) {
+  constexpr int n = sizeof(V) / sizeof(a[0]);
+  return __builtin_shufflevector(a, b, int(I / 2 + (I % 2) * n)...);
+}
+
+template <tk::Order O, tk::Type T, int N>
+inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
+  constexpr uint32_t max = channel_max(T);
+  if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8) {
+    // Clamp whole channel vectors, narrow them to bytes and interleave the
+    // bytes into each work-item's word (r, g, b, a in increasing address).
+    auto narrow = [](UintV<N> v) { return __builtin_convertvector(v < max ? v : UintV<N>(max), tk::Vec<uint8_t, N>); };
+    auto rg = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(r), narrow(g), std::make_index_sequence<2 * N>()));
+    auto ba = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(b), narrow(a), std::make_index_sequence<2 * N>()));
+    UintV<N> words = tk::bits<UintV<N>>(interleave(rg, ba, std::make_index_sequence<2 * N>()));
+#pragma clang loop unroll(full)
+    for (int i = 0; i < N; ++i) {
+      uint32_t w = words[i];
+      std::memcpy(texel[i], &w, 4);
+    }
+  } else {
+#pragma clang loop unroll(full)
+    for (int i = 0; i < N; ++i) {
+      uint4 c = {r[i], g[i], b[i], a[i]};
+      if constexpr (max != 0xFFFFFFFFu) c = uint4(_mm_min_epu32(__m128i(c), _mm_set1_epi32(int(max))));
+      store_texel<O, T>(c, texel[i]);
+    }
+  }
+}
+
+}  // namespace
+
+#define TK_SOA_TEXEL_PARAM(i) void* texel##i
+#define TK_SOA_TEXEL_ARG(i) texel##i
+
+#define TK_SOA_WRITE(N, O, T)                                                                            \
+  TK_API void soa##N##_write_sample_##O##_##T(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red,          \
+                                              uint##N green, uint##N blue, uint##N alpha) {             \
+    void* const texel[] = {TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)};                                            \
+    write_group<tk::Order::O, tk::Type::T, N>(texel, red, green, blue, alpha);                           \
+  }
+
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
+  TK_WHEN(SOA, TK_SOA_WRITE(4, O, T) TK_SOA_WRITE(8, O, T) TK_SOA_WRITE(16, O, T))
+#include "frame/formats.def"

@@ -1,0 +1,130 @@
+// RGBA_UNSIGNED_INT8 gather and transpose, plain and masked.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "soa/soa_test.h"
+
+namespace {
+
+using namespace soatest;
+using tktest::GuardedBuffer;
+
+// Four aligned output vectors prefilled with garbage.
+template <int N>
+struct Out {
+  alignas(64) ULanes<N> c[4];
+  Out() { std::memset(c, 0xCD, sizeof c); }
+};
+
+template <int N> struct Gather;
+#define TK_PTR(i) p[i]
+#define TK_GATHER(N, LIST)                                                                           \
+  template <>                                                                                        \
+  struct Gather<N> {                                                                                 \
+    using I = Group<N>::I;                                                                           \
+    using U = Group<N>::U;                                                                           \
+    static void plain(void* const* p, Out<N>& o) {                                                   \
+      soa##N##_load_pixel_RGBA_UNSIGNED_INT8(LIST(TK_PTR), reinterpret_cast<U*>(&o.c[0]),             \
+                                             reinterpret_cast<U*>(&o.c[1]), reinterpret_cast<U*>(&o.c[2]), \
+                                             reinterpret_cast<U*>(&o.c[3]));                          \
+    }                                                                                                \
+    static void masked(const Lanes<N>& m, void* const* p, Out<N>& o) {                               \
+      soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(to_vec<I>(m), LIST(TK_PTR), reinterpret_cast<U*>(&o.c[0]), \
+                                                 reinterpret_cast<U*>(&o.c[1]),                     \
+                                                 reinterpret_cast<U*>(&o.c[2]), reinterpret_cast<U*>(&o.c[3])); \
+    }                                                                                                \
+  };
+#define L4(M) M(0), M(1), M(2), M(3)
+#define L8(M) L4(M), M(4), M(5), M(6), M(7)
+#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
+TK_GATHER(4, L4)
+TK_GATHER(8, L8)
+TK_GATHER(16, L16)
+
+// Lane i of channel k must be byte k of texel i, or 0 for an inactive lane;
+// the active lanes also agree with the scalar decoder.
+template <int N>
+void expect_channels(const Out<N>& o, void* const* p, const std::vector<bool>& active) {
+  for (int i = 0; i < N; ++i) {
+    tk_uint4 scalar = active[i] ? load_pixel_RGBA_UNSIGNED_INT8(p[i]) : tk_uint4{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      uint32_t want = active[i] ? static_cast<const unsigned char*>(p[i])[k] : 0;
+      ASSERT_EQ(o.c[k][i], want) << "N=" << N << " lane " << i << " channel " << k;
+      ASSERT_EQ(o.c[k][i], scalar[k]);
+    }
+  }
+}
+
+template <int N>
+void check_random(std::mt19937& rng) {
+  GuardedBuffer texels(4 * 64 + 3);  // unaligned texels up to the guard page
+  for (size_t b = 0; b < texels.size(); ++b) texels.data()[b] = uint8_t(rng());
+  for (int round = 0; round < 300; ++round) {
+    void* p[N];
+    Lanes<N> mask;
+    std::vector<bool> active(N), all(N, true);
+    int kind = round % 4;  // 0: all active, 1: none, 2/3: mixed
+    for (int i = 0; i < N; ++i) {
+      p[i] = texels.data() + rng() % (texels.size() - 3);  // repeats allowed
+      int32_t m = kind == 0 ? -1 : kind == 1 ? 0 : int32_t(rng() % 3 == 0 ? 0 : rng() | (rng() % 2 ? 0x80000000u : 0));
+      mask[i] = m;
+      active[i] = m < 0;
+    }
+    Out<N> plain;
+    Gather<N>::plain(p, plain);
+    expect_channels<N>(plain, p, all);
+    // Lanes with a zero mask get pointers that fault or are null.
+    for (int i = 0; i < N; ++i)
+      if (mask[i] == 0) p[i] = rng() % 2 ? nullptr : const_cast<void*>(texels.invalid());
+    Out<N> masked;
+    Gather<N>::masked(mask, p, masked);
+    expect_channels<N>(masked, p, active);
+  }
+}
+
+TEST(SoaGather, RandomGroupsAgreeWithPerLaneBytes) {
+  std::mt19937 rng(11);
+  check_random<4>(rng);
+  check_random<8>(rng);
+  check_random<16>(rng);
+}
+
+template <int N>
+void check_no_lane_active() {
+  void* p[N] = {};
+  for (int i = 0; i < N; i += 2) p[i] = reinterpret_cast<void*>(uintptr_t(4096 * 3));  // unmapped
+  Out<N> o;
+  Gather<N>::masked(Lanes<N>{}, p, o);
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < N; ++i) ASSERT_EQ(o.c[k][i], 0u) << "N=" << N;
+}
+
+TEST(SoaGather, AllZeroMaskReadsNothingAndWritesZeros) {
+  check_no_lane_active<4>();
+  check_no_lane_active<8>();
+  check_no_lane_active<16>();
+}
+
+TEST(SoaGather, KnownTexelLandsInItsLane) {
+  alignas(4) unsigned char t[16][4] = {};
+  t[2][0] = 0x11, t[2][1] = 0x22, t[2][2] = 0x33, t[2][3] = 0x44;
+  t[15][0] = 0xFF, t[15][3] = 0x80;
+  void* p[16];
+  for (int i = 0; i < 16; ++i) p[i] = t[i];
+  Out<16> o;
+  Gather<16>::plain(p, o);
+  EXPECT_EQ(o.c[0][2], 0x11u);
+  EXPECT_EQ(o.c[1][2], 0x22u);
+  EXPECT_EQ(o.c[2][2], 0x33u);
+  EXPECT_EQ(o.c[3][2], 0x44u);
+  // Lane 15 is at byte offset 60, in the second 32-byte half.
+  uint32_t red15, alpha15;
+  std::memcpy(&red15, reinterpret_cast<const unsigned char*>(&o.c[0]) + 60, 4);
+  std::memcpy(&alpha15, reinterpret_cast<const unsigned char*>(&o.c[3]) + 60, 4);
+  EXPECT_EQ(red15, 0xFFu);
+  EXPECT_EQ(alpha15, 0x80u);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Shared pieces of the structure-of-arrays tests: lane arrays, the group
+// vector types per N, and per-lane reference formulas.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "support/test_image.h"
+
+namespace soatest {
+
+// The kernel-side vector types of a group of N work-items.
+template <int N> struct Group;
+template <> struct Group<4> { using I = tk_int4; using U = tk_uint4; };
+template <> struct Group<8> { using I = tk_int8; using U = tk_uint8; };
+template <> struct Group<16> { using I = tk_int16; using U = tk_uint16; };
+
+template <int N> using Lanes = std::array<int32_t, N>;
+template <int N> using ULanes = std::array<uint32_t, N>;
+
+template <class V, class A>
+inline V to_vec(const A& a) {
+  static_assert(sizeof(V) == sizeof(A), "lane count");
+  V v;
+  std::memcpy(&v, a.data(), sizeof v);
+  return v;
+}
+template <class A, class V>
+inline A to_lanes(V v) {
+  static_assert(sizeof(V) == sizeof(A), "lane count");
+  A a;
+  std::memcpy(a.data(), &v, sizeof a);
+  return a;
+}
+
+// Inside for the group test: 0 <= x <= maxCoord.x and 0 <= y <= maxCoord.y.
+inline bool ref_inside(const ImageDescriptor& d, int32_t x, int32_t y) {
+  return x >= 0 && x <= d.maxCoord[0] && y >= 0 && y <= d.maxCoord[1];
+}
+
+// Outside for the scalar test on (x, y, 0, 0): below 0 or at least size in a
+// lane that boundsMask selects.
+inline bool ref_scalar_outside(const ImageDescriptor& d, int32_t x, int32_t y) {
+  const int32_t c[4] = {x, y, 0, 0};
+  uint32_t mask = 0;
+  for (int l = 0; l < 4; ++l)
+    if (c[l] < 0 || c[l] >= d.size[l]) mask |= 0xFu << (4 * l);
+  return (mask & d.boundsMask) != 0;
+}
+
+// base + x*pitch.x + y*pitch.y modulo 2^32.
+inline uint32_t ref_address(const ImageDescriptor& d, uintptr_t base, int32_t x, int32_t y) {
+  return uint32_t(base) + uint32_t(x) * uint32_t(d.pitch[0]) + uint32_t(y) * uint32_t(d.pitch[1]);
+}
+
+// An unsigned-integer format: channel count (R 1, RG 2, RGBA 4) and width.
+struct UintFormat {
+  int channels, width;
+  int bytes() const { return channels * width; }
+  uint32_t max() const { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+};
+
+// The colour of a texel: stored channels little-endian, then 0 for missing
+// colour channels and 1 for a missing alpha.
+inline std::array<uint32_t, 4> ref_decode(const unsigned char* p, UintFormat f) {
+  std::array<uint32_t, 4> c = {0, 0, 0, 1};
+  for (int k = 0; k < f.channels; ++k) {
+    uint32_t v = 0;
+    for (int b = 0; b < f.width; ++b) v |= uint32_t(p[k * f.width + b]) << (8 * b);
+    c[k] = v;
+  }
+  return c;
+}
+
+// The bytes a write stores: each channel clamped to the type's maximum.
+inline void ref_encode(const std::array<uint32_t, 4>& c, UintFormat f, unsigned char* p) {
+  for (int k = 0; k < f.channels; ++k) {
+    uint32_t v = c[k] < f.max() ? c[k] : f.max();
+    for (int b = 0; b < f.width; ++b) p[k * f.width + b] = uint8_t(v >> (8 * b));
+  }
+}
+
+// Channel values that exercise the clamps: small, near the 8/16-bit limits,
+// and anything up to 2^32 - 1.
+inline uint32_t interesting_value(std::mt19937& rng) {
+  static const uint32_t edges[] = {0, 1, 254, 255, 256, 300, 65534, 65535, 65536, 0x7FFFFFFFu, 0x80000005u,
+                                   0xFFFFFFFFu};
+  switch (rng() % 3) {
+    case 0: return edges[rng() % (sizeof edges / sizeof edges[0])];
+    case 1: return rng() % 70000;
+    default: return uint32_t(rng());
+  }
+}
+
+}  // namespace soatest

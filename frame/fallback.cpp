@@ -71,5 +71,5 @@ TK_API void dummyFnc(void) {}
 // A sampler is the same 32 bits as the integer that initializes it, and a
 // pipe handle is the address of the pipe's storage.
 TK_API uint32_t __translate_sampler_initializer(uint32_t value) { return value; }
-TK_API void* __ocl_wpipe2ptr(void* pipe) { return pipe; }
-TK_API void* __ocl_rpipe2ptr(void* pipe) { return pipe; }
+TK_API void* __ocl_wpipe2ptr(void* handle) { return handle; }
+TK_API void* __ocl_rpipe2ptr(void* handle) { return handle; }

@@ -131,6 +131,12 @@ std::string c_declarator(const std::string& ctype, const std::string& name) {
 
 bool mangled(const Entry& e) { return e.symbol != e.c_name; }
 
+// Whether a 16-lane vector travels by value (see TK_CLANG_CALLING_FORM).
+bool has_16_lane_value(const Entry& e) {
+  static const std::regex wide(R"(\b(u?int16|float16)\b(?!\s*\*))");
+  return std::regex_search(e.result, wide) || std::regex_search(e.params, wide);
+}
+
 // Entries grouped by family, in family order, each group in row order.
 std::vector<std::pair<const gen::Family*, std::vector<const Entry*>>> grouped(const Tables& t) {
   std::vector<std::pair<const gen::Family*, std::vector<const Entry*>>> groups;
@@ -191,11 +197,9 @@ void print_header(const Tables& t) {
     print_family_comment(*family);
     for (const Entry* e : entries) {
       std::string params = e->params.empty() ? "void" : c_types(e->params);
-      if (!mangled(*e))
-        std::printf("%s %s(%s);\n", c_types(e->result).c_str(), e->c_name.c_str(), params.c_str());
-      else
-        std::printf("%s %s(%s) __asm__(\"%s\");\n", c_types(e->result).c_str(), e->c_name.c_str(),
-                    params.c_str(), e->symbol.c_str());
+      std::string label = mangled(*e) ? " __asm__(\"" + e->symbol + "\")" : "";
+      std::printf("%s %s(%s)%s%s;\n", c_types(e->result).c_str(), e->c_name.c_str(), params.c_str(),
+                  label.c_str(), has_16_lane_value(*e) ? " TK_CLANG_CALLING_FORM" : "");
     }
   }
   std::printf("\n/* %s\n */\n", comment_lines(kDataComment).c_str() + 3);

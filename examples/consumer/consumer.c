@@ -2,10 +2,9 @@
  * writes texels and reads them back through the library, and checks what it
  * reads. Exits 0 when every check holds.
  *
- * Reads and writes go through read_texel() and write_texel(); the nearest
- * read and write entries (read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8,
- * write_sample_RGBA_UNORM_INT8) drop in there in place of the address,
- * bounds and decode steps spelled out below. */
+ * It uses the library the way a kernel does: a normalized float coordinate
+ * is translated to a texel coordinate, the texel address comes from the
+ * address rule, writes encode a colour, reads test bounds and decode. */
 #include <stdio.h>
 #include <string.h>
 
@@ -33,15 +32,14 @@ static void fill_descriptor(ImageDescriptor* image) {
   image->boundsMask = 0x00FF; /* a 2D image: test x and y */
 }
 
-/* Stores the bytes of one texel at coord (stand-in for write_sample_RGBA_UNORM_INT8). */
-static void write_texel(const ImageDescriptor* image, tk_int4 coord, const unsigned char rgba[4]) {
-  memcpy(extract_pixel_pointer_quad(coord, image, pixels), rgba, kTexel);
+/* An image write: address of the texel, then the format's encoder. */
+static void write_texel(const ImageDescriptor* image, tk_int4 coord, tk_float4 colour) {
+  write_sample_RGBA_UNORM_INT8(colour, extract_pixel_pointer_quad(coord, image, pixels));
 }
 
-/* The CLAMP read of one texel (stand-in for read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8). */
+/* A nearest read with the bounds test: border colour outside the image. */
 static tk_float4 read_texel(const ImageDescriptor* image, tk_int4 coord) {
-  if (isOutOfBoundsInt(coord, image)) return BorderColorNoAlphaFloat;
-  return load_pixel_RGBA_UNORM_INT8(extract_pixel_pointer_quad(coord, image, pixels));
+  return read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(coord, image, pixels);
 }
 
 static int same_float4(tk_float4 a, tk_float4 b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -52,16 +50,22 @@ int main(void) {
 
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      const unsigned char rgba[4] = {(unsigned char)(x * 85), (unsigned char)(y * 127), 0, 255};
-      write_texel(&image, (tk_int4){x, y, 0, 0}, rgba);
+      const tk_float4 colour = {(float)x / 3.0f, (float)y * 0.5f, -1.0f, 2.0f}; /* 0.5 * 255 ties to 128; b, a clamp */
+      write_texel(&image, (tk_int4){x, y, 0, 0}, colour);
     }
 
   const float k8 = f4Unorm8Dim[0]; /* the float nearest 1/255 */
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      tk_float4 want = {(float)(x * 85) * k8, (float)(y * 127) * k8, 0.0f, 1.0f};
+      tk_float4 want = {(float)(x * 85) * k8, (float)(y == 0 ? 0 : y == 1 ? 128 : 255) * k8, 0.0f, 1.0f};
       check(same_float4(read_texel(&image, (tk_int4){x, y, 0, 0}), want), "texel reads back as written");
+      check(pixels[y][x][3] == 255 && pixels[y][x][2] == 0, "out-of-range channels clamp");
     }
+
+  /* Normalized coordinate at the centre of texel (2, 1), translated as a
+   * CLAMP_TO_EDGE nearest sampler does. */
+  tk_int4 texel = trans_coord_float_CLAMP_TO_EDGE_TRUE_NEAREST((tk_float4){2.5f / kWidth, 1.5f / kHeight, 0, 0}, &image);
+  check(texel[0] == 2 && texel[1] == 1, "translation finds texel (2, 1)");
 
   check(same_float4(read_texel(&image, (tk_int4){kWidth, 0, 0, 0}), (tk_float4){0, 0, 0, 0}),
         "a texel right of the image reads as the border colour");

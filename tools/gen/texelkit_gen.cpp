@@ -112,7 +112,8 @@ struct Tables {
 
 // Vector type names of the rows, as the C header spells them.
 std::string c_types(std::string s) {
-  static const std::regex vec(R"(\b(u?int(4|8|16)|float(4|8|16))\b)");
+  static const std::regex vec(
+      R"(\b(u?int(4|8|16)|float(4|8|16)|char16|short(8|16)|long(2|4|8|16)|double(2|4|8|16))\b)");
   return std::regex_replace(s, vec, "tk_$1");
 }
 
@@ -139,6 +140,7 @@ void print_header(const Tables& t) {
       "#include \"texelkit/types.h\"\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n");
   for (const Entry& e : t.entries) {
+    if (e.result.empty()) continue;  // exported, but its calling form has no C spelling
     std::string params = e.params.empty() ? "void" : c_types(e.params);
     if (e.symbol == e.c_name)
       std::printf("%s %s(%s);\n", c_types(e.result).c_str(), e.c_name.c_str(), params.c_str());

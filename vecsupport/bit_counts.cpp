@@ -31,6 +31,19 @@ inline B lookup(B nibbles, __m128i table) {
   }
 }
 
+// Per-byte counts combined into counts of 16-bit, then 32-bit, ... lanes up
+// to the container width of U: merge(c, half) turns the counts of the two
+// halves of each L-bit lane of c into the count of the lane.
+template <int L, class U, class Merge>
+inline U merge_halves(U c, Merge merge) {
+  if constexpr (L > 8 * int(sizeof(typename Shape<U>::element))) {
+    return c;
+  } else {
+    using S = Vec<Int<L>, 8 * sizeof(U) / L>;
+    return merge_halves<2 * L>(bits<U>(merge(bits<S>(c), L / 2)), merge);
+  }
+}
+
 // Leading zeros of every container of U (unsigned elements), counted in the
 // container's full width.
 template <class U>
@@ -40,14 +53,11 @@ inline U leading_zeros(U x) {
   Bytes b = bits<Bytes>(x);
   Bytes hi = lookup(Bytes(b >> 4), table), lo = lookup(Bytes(b & 15), table);
   Bytes counts = hi + (lo & bits<Bytes>(hi == 4));  // the low nibble counts only below a zero high nibble
-  U c = bits<U>(counts);
-  using E = typename Shape<U>::element;
-  for (unsigned half = 8; half < 8 * sizeof(E); half *= 2) {
+  return merge_halves<16>(bits<U>(counts), [](auto c, unsigned half) {
     // Below a zero upper half (count = half), the lower half's count adds.
-    U upper = c >> half, lower = c & ((E(1) << half) - 1);
-    c = upper + (lower & bits<U>(upper == half));
-  }
-  return c;
+    decltype(c) upper = c >> half, lower = c & ((uint64_t(1) << half) - 1);
+    return upper + (lower & bits<decltype(c)>(upper == half));
+  });
 }
 
 // Set bits of every container of U: the trailing zero count of x is the
@@ -58,9 +68,7 @@ inline U population(U x) {
   const __m128i table = _mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
   Bytes b = bits<Bytes>(x);
   U c = bits<U>(Bytes(lookup(Bytes(b & 15), table) + lookup(Bytes(b >> 4), table)));
-  using E = typename Shape<U>::element;
-  for (unsigned half = 8; half < 8 * sizeof(E); half *= 2) c = (c & ((E(1) << half) - 1)) + (c >> half);
-  return c;
+  return merge_halves<16>(c, [](auto c, unsigned half) { return (c & ((uint64_t(1) << half) - 1)) + (c >> half); });
 }
 
 template <Count kind, int W, class X>

@@ -129,7 +129,7 @@ inline float4 convert_srgb(Vec<uint8_t, 4> v) {
 // ---- the decoder ---------------------------------------------------------------
 
 template <Order O, Type T>
-inline typename FormatRow<O, T>::Color decode(const void* texel) {
+TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
   auto lanes = map_lanes<O, T>(stored);
   if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb(lanes);
@@ -138,7 +138,7 @@ inline typename FormatRow<O, T>::Color decode(const void* texel) {
 
 // The single stored channel of a LUMINANCE or INTENSITY texel.
 template <Order O, Type T>
-inline float decode_value(const void* texel) {
+TK_INLINE float decode_value(const void* texel) {
   return decode<O, T>(texel).x;
 }
 

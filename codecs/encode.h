@@ -129,7 +129,7 @@ inline void store_texel_bytes(void* p, __m128i v) {
 // ---- the encoder ----------------------------------------------------------------
 
 template <Order O, Type T>
-inline void encode(typename FormatRow<O, T>::Color colour, void* texel) {
+TK_INLINE void encode(typename FormatRow<O, T>::Color colour, void* texel) {
   __m128i lanes = to_memory_order<O>(bits<__m128i>(colour));
   store_texel_bytes<FormatRow<O, T>::bytes>(texel, encode_lanes<O, T>(lanes));
 }

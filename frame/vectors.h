@@ -19,6 +19,10 @@ typedef tk_float8 float8;
 typedef tk_int16 int16;
 typedef tk_uint16 uint16;
 
+// Inline and always inlined: every entry is a self-contained leaf, so the
+// building blocks it is made of must never end up as out-of-line calls.
+#define TK_INLINE inline __attribute__((always_inline))
+
 namespace tk {
 
 // Reinterpret the bits of one value as another type of the same size.

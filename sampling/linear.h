@@ -16,10 +16,6 @@
 
 namespace tk {
 
-// Every read is one self-contained leaf: its whole body is inlined into the
-// entry, however large the 3D members grow.
-#define TK_READ_INLINE inline __attribute__((always_inline))
-
 constexpr int corner_digits(int i) { return i == 0 ? 1 : i == 1 ? 0 : i; }
 
 // acc = w0 * T0 (rounded), then acc = fma(wi, Ti, acc) in order: the order
@@ -58,7 +54,7 @@ inline int4 corner(int4 c0, int4 c1) {
 }
 
 template <Order O, Type T>
-TK_READ_INLINE float4 fetch(int4 corner, const ImageDescriptor* image, const void* base) {
+TK_INLINE float4 fetch(int4 corner, const ImageDescriptor* image, const void* base) {
   return decode<O, T>(texel_address(corner, image, base));
 }
 
@@ -76,7 +72,7 @@ inline float single_channel_blend(float4 v, float4 weights) {
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
 
 template <int Dim, bool Clamp, Order O, Type T, int... I>
-TK_READ_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
+TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
                           std::integer_sequence<int, I...>) {
   constexpr int N = 1 << Dim;
   const int4 t[N] = {corner<Dim, corner_digits(I)>(c0, c1)...};
@@ -109,7 +105,7 @@ TK_READ_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageD
 // The read entry of one member: the single-channel 2D blend for INTENSITY
 // and LUMINANCE without bounds test, the four-lane blend otherwise.
 template <int Dim, bool Clamp, Order O, Type T>
-TK_READ_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
+TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
     float4 v = {decode_value<O, T>(texel_address(c0, image, base)),
                 decode_value<O, T>(texel_address(corner<2, 1>(c0, c1), image, base)),

@@ -12,7 +12,7 @@
 namespace tk {
 
 template <Order O, Type T, bool Clamp>
-inline typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
+TK_INLINE typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
   if constexpr (Clamp) {
     if (__builtin_expect(out_of_bounds_mask(coord, image) != 0, 0)) return border_color<FormatRow<O, T>::border>();
   }

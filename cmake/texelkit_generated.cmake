@@ -1,11 +1,14 @@
 # Files derived from the format table and the export rows of every subsystem:
-# the public C header, the linker version script and the export lists the
-# tests compare the built library with.
+# the public C and OpenCL C headers, the JSON manifest, the linker version
+# script and the export lists the tests compare the built library with.
 add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/tools/gen/texelkit_gen.cpp)
 target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR})
 
 set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
+set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
+set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
+set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
@@ -15,13 +18,18 @@ file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
+         ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
   COMMAND $<TARGET_FILE:texelkit-gen> header > ${TEXELKIT_HEADER}
   COMMAND $<TARGET_FILE:texelkit-gen> version-script > ${TEXELKIT_VERSION_SCRIPT}
   COMMAND $<TARGET_FILE:texelkit-gen> names > ${TEXELKIT_EXPORTS_TXT}
   COMMAND $<TARGET_FILE:texelkit-gen> data > ${TEXELKIT_DATA_TXT}
+  COMMAND $<TARGET_FILE:texelkit-gen> cl-header > ${TEXELKIT_CL_HEADER}
+  COMMAND $<TARGET_FILE:texelkit-gen> manifest > ${TEXELKIT_MANIFEST}
+  COMMAND $<TARGET_FILE:texelkit-gen> cl-calls > ${TEXELKIT_CL_CALLS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES}
-  COMMENT "Generating texelkit.h, the version script and the export lists"
+  COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
 add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
-                                             ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT})
+                                             ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
+                                             ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS})

@@ -1,7 +1,8 @@
 /* texelkit: value types and the image descriptor view.
  *
  * Usable from C99, C++ and (through texelkit.h) from C and C++ callers built
- * with clang or GCC for i386 with AVX2. Vectors are passed and returned by
+ * with clang or GCC for i386 with AVX2 (entries with 16-lane vector values:
+ * clang only). Vectors are passed and returned by
  * value in vector registers.
  */
 #ifndef TEXELKIT_TYPES_H
@@ -24,6 +25,15 @@ typedef uint32_t tk_uint8 TK_VECTOR_OF(8);
 typedef float tk_float8 TK_VECTOR_OF(8);
 typedef int32_t tk_int16 TK_VECTOR_OF(16);
 typedef uint32_t tk_uint16 TK_VECTOR_OF(16);
+
+/* A 16-lane vector argument or result travels as two 256-bit halves under
+ * clang, the calling form of the library; GCC passes 64-byte vectors in
+ * memory instead, so under GCC a call of such an entry is a compile error. */
+#if defined(__clang__)
+#define TK_CLANG_CALLING_FORM
+#else
+#define TK_CLANG_CALLING_FORM __attribute__((error("16-lane vectors: call this entry from clang-built code")))
+#endif
 
 /* The runtime's per-image record, as far as the library reads it.
  *

@@ -1,0 +1,38 @@
+# Installation: the library (and the platform layer when it is built), the
+# headers, the manifest, a pkg-config file and a CMake package with the
+# imported target texelkit::texelkit.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(TEXELKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/texelkit)
+set(installed_targets texelkit)
+if(TARGET texelkit-platform)
+  list(APPEND installed_targets texelkit-platform)
+endif()
+
+# Callers pass 256-bit vectors in ymm registers: they need the same CPU flags.
+target_compile_options(texelkit INTERFACE -mavx2 -mfma -mf16c)
+target_include_directories(texelkit INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(texelkit PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS ${installed_targets} EXPORT texelkit-targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/texelkit/types.h ${TEXELKIT_HEADER} ${TEXELKIT_CL_HEADER}
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit)
+install(FILES ${TEXELKIT_MANIFEST} DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit)
+
+install(EXPORT texelkit-targets NAMESPACE texelkit:: DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/texelkit-config.cmake.in
+  ${PROJECT_BINARY_DIR}/texelkit-config.cmake INSTALL_DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR}
+  PATH_VARS CMAKE_INSTALL_DATADIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/texelkit-config.cmake ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
+  DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR})
+
+# The file finds its prefix from its own place, so the tree can be moved.
+file(RELATIVE_PATH TEXELKIT_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit.pc.in ${PROJECT_BINARY_DIR}/texelkit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/texelkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# install_and_consume.sh BUILD_DIR SOURCE_DIR: installs the built library into
+# a temporary prefix, then builds and runs the consumer example against the
+# installed tree, once through find_package and once through pkg-config.
+set -euo pipefail
+build=$1 src=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix/usr" >/dev/null
+
+test -f "$prefix/usr/include/texelkit/texelkit_cl.h"
+test -f "$prefix/usr/share/texelkit/texelkit.json"
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$src/examples/consumer" -B "$prefix/consumer" "${generator[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i386-clang.cmake" -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
+cmake --build "$prefix/consumer" >/dev/null
+"$prefix/consumer/texelkit-consumer"
+
+pcdir=$(dirname "$(find "$prefix/usr" -name texelkit.pc)")
+flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs texelkit)
+libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir texelkit)
+# shellcheck disable=SC2086
+clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" $flags \
+  -Wl,-rpath,"$libdir" -o "$prefix/consumer-pc"
+"$prefix/consumer-pc"

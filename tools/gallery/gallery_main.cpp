@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "gallery/gallery_layout.h"
@@ -118,5 +119,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texelkit-gallery: %s\n", failure.what());
     if (failure.code == kExitUsage) std::fputs("try 'texelkit-gallery --help'\n", stderr);
     return failure.code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "texelkit-gallery: out of memory\n");
+    return kExitFailure;
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -166,5 +167,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "texelkit-resample: %s\n", failure.what());
     if (failure.code == kExitUsage) std::fputs("try 'texelkit-resample --help'\n", stderr);
     return failure.code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "texelkit-resample: out of memory\n");
+    return kExitFailure;
   }
 }

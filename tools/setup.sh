@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
-# ninja and the GoogleTest sources. Runs apt-get when root, otherwise
+# ninja, the GoogleTest sources, stb (PNG I/O of the tools) and python3. Runs apt-get when root, otherwise
 # prints the command to run.
 set -euo pipefail
 
@@ -13,6 +13,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The build runs small Python scripts; any python3 on PATH will do.
+command -v python3 >/dev/null || missing+=(python3)
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

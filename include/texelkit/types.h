@@ -25,6 +25,26 @@ typedef uint32_t tk_uint8 TK_VECTOR_OF(8);
 typedef float tk_float8 TK_VECTOR_OF(8);
 typedef int32_t tk_int16 TK_VECTOR_OF(16);
 typedef uint32_t tk_uint16 TK_VECTOR_OF(16);
+typedef float tk_float16 TK_VECTOR_OF(16);
+
+/* Vectors of other lane widths, as the vector support routines carry them
+ * (16 lanes of 8 bits, 8 or 16 of 16 bits, 2 to 16 of 64 bits, doubles). */
+#if defined(__clang__)
+#define TK_VECTOR_OF_LANES(t, n) __attribute__((ext_vector_type(n)))
+#else
+#define TK_VECTOR_OF_LANES(t, n) __attribute__((vector_size(sizeof(t) * (n))))
+#endif
+typedef int8_t tk_char16 TK_VECTOR_OF_LANES(int8_t, 16);
+typedef int16_t tk_short8 TK_VECTOR_OF_LANES(int16_t, 8);
+typedef int16_t tk_short16 TK_VECTOR_OF_LANES(int16_t, 16);
+typedef int64_t tk_long2 TK_VECTOR_OF_LANES(int64_t, 2);
+typedef int64_t tk_long4 TK_VECTOR_OF_LANES(int64_t, 4);
+typedef int64_t tk_long8 TK_VECTOR_OF_LANES(int64_t, 8);
+typedef int64_t tk_long16 TK_VECTOR_OF_LANES(int64_t, 16);
+typedef double tk_double2 TK_VECTOR_OF_LANES(double, 2);
+typedef double tk_double4 TK_VECTOR_OF_LANES(double, 4);
+typedef double tk_double8 TK_VECTOR_OF_LANES(double, 8);
+typedef double tk_double16 TK_VECTOR_OF_LANES(double, 16);
 
 /* A 16-lane vector argument or result travels as two 256-bit halves under
  * clang, the calling form of the library; GCC passes 64-byte vectors in

@@ -119,7 +119,8 @@ struct Tables {
 
 // Vector type names of the rows, as the C header spells them.
 std::string c_types(std::string s) {
-  static const std::regex vec(R"(\b(u?int(4|8|16)|float(4|8|16))\b)");
+  static const std::regex vec(
+      R"(\b(u?int(4|8|16)|float(4|8|16)|char16|short(8|16)|long(2|4|8|16)|double(2|4|8|16))\b)");
   return std::regex_replace(s, vec, "tk_$1");
 }
 
@@ -196,6 +197,7 @@ void print_header(const Tables& t) {
     if (entries.empty()) continue;
     print_family_comment(*family);
     for (const Entry* e : entries) {
+      if (e->result.empty()) continue;  // exported, but its calling form has no C spelling
       std::string params = e->params.empty() ? "void" : c_types(e->params);
       std::string label = mangled(*e) ? " __asm__(\"" + e->symbol + "\")" : "";
       std::printf("%s %s(%s)%s%s;\n", c_types(e->result).c_str(), e->c_name.c_str(), params.c_str(),
@@ -261,6 +263,7 @@ void print_cl_header(const Tables& t) {
     if (entries.empty()) continue;
     print_family_comment(*family);
     for (const Entry* e : entries) {
+      if (e->result.empty()) continue;  // exported, but its calling form has no C spelling
       std::string result = cl_scalar_types(e->result);
       if (mangled(*e))
         std::printf("%s __attribute__((overloadable)) %s(%s);\n", result.c_str(),
@@ -279,6 +282,10 @@ void print_cl_calls(const Tables& t) {
               "#include \"texelkit/texelkit_cl.h\"\n\n");
   int i = 0;
   for (const Entry& e : t.entries) {
+    if (e.result.empty()) {  // listed so the link check knows it is exported but not declared
+      std::printf("/* no C spelling: %s */\n", e.symbol.c_str());
+      continue;
+    }
     std::string args;
     for (const gen::Param& p : gen::params_of(e.params)) args += (args.empty() ? "" : ", ") + p.name;
     std::string callee = mangled(e) ? gen::base_name(e.symbol) : e.c_name;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: build the library and its tools, then run the example.
+# The main job: build the library and its tools (the example included), then
+# render the sampler gallery and print the path of the sheet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
-"$build/tools/example/texelkit-example"
+"$build/tools/gallery/texelkit-gallery" --out "$build/texelkit-gallery.png"

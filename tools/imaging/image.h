@@ -1,0 +1,41 @@
+// A 2D image in one of the float-class formats, with the descriptor a
+// runtime would fill for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "imaging/formats.h"
+#include "imaging/png_io.h"
+
+namespace tkimg {
+
+class TexelImage {
+ public:
+  // Throws io_error when the storage cannot be allocated.
+  TexelImage(const Format& format, int width, int height);
+
+  const Format& format() const { return format_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const ImageDescriptor* descriptor() const { return descriptor_.get(); }
+  const void* base() const { return texels_.get(); }
+  uint8_t* texel(int x, int y) { return texels_.get() + size_t(y) * row_bytes_ + size_t(x) * format_.bytes; }
+
+  // Stores a colour through the format's write entry.
+  void write(int x, int y, tk_float4 colour) { format_.write(colour, texel(x, y)); }
+  // Stores every pixel of `rgba` (same size) as the colour bytes / 255.
+  void write_all(const Rgba8Image& rgba);
+
+ private:
+  struct FreeTexels {
+    void operator()(uint8_t* p) const;
+  };
+  const Format& format_;
+  int width_, height_;
+  size_t row_bytes_;
+  std::unique_ptr<uint8_t[], FreeTexels> texels_;
+  std::unique_ptr<ImageDescriptor> descriptor_;
+};
+
+}  // namespace tkimg

@@ -6,9 +6,8 @@
 // The other formats take the per-work-item scheme: the scalar nearest read
 // on (x_i, y_i, 0, 0), counted from the descriptor's pixels field, one
 // work-item after the other.
-#include "codecs/decode.h"
-#include "frame/bounds.h"
 #include "frame/export.h"
+#include "sampling/nearest.h"
 #include "soa/address.h"
 #include "soa/gather.h"
 #include "texelkit/texelkit.h"
@@ -32,15 +31,9 @@ inline void read_vector(const ImageDescriptor* image, IntV<N> x, IntV<N> y, cons
 template <tk::Order O, tk::Type T, bool Clamp, int N>
 inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, UintV<N>* r, UintV<N>* g,
                           UintV<N>* b, UintV<N>* a) {
-  using Row = tk::FormatRow<O, T>;
 #pragma clang loop unroll(full)
   for (int i = 0; i < N; ++i) {
-    int4 coord = {x[i], y[i], 0, 0};
-    uint4 colour;
-    if (Clamp && tk::out_of_bounds_mask(coord, image) != 0)
-      colour = tk::border_color<Row::border>();
-    else
-      colour = tk::decode<O, T>(tk::texel_address(coord, image, image->pixels));
+    uint4 colour = tk::read_nearest<O, T, Clamp>(int4{x[i], y[i], 0, 0}, image, image->pixels);
     reinterpret_cast<uint32_t*>(r)[i] = colour.x;
     reinterpret_cast<uint32_t*>(g)[i] = colour.y;
     reinterpret_cast<uint32_t*>(b)[i] = colour.z;
@@ -49,7 +42,7 @@ inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, Ui
 }
 
 template <tk::Order O, tk::Type T, bool Clamp, int N>
-inline void read_nearest(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
+inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
                          UintV<N>* g, UintV<N>* b, UintV<N>* a) {
   if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8)
     read_vector<Clamp, N>(image, x, y, base, r, g, b, a);
@@ -63,7 +56,7 @@ inline void read_nearest(const ImageDescriptor* image, IntV<N> x, IntV<N> y, con
   TK_API void soa##N##_read_sample_NEAREST_##BORDER##_##O##_##T(                                          \
       const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR, uint##N* outG,   \
       uint##N* outB, uint##N* outA) {                                                                      \
-    read_nearest<tk::Order::O, tk::Type::T, CLAMP, N>(image, x, y, base, outR, outG, outB, outA);          \
+    read_group<tk::Order::O, tk::Type::T, CLAMP, N>(image, x, y, base, outR, outG, outB, outA);          \
   }
 #define TK_SOA_READS(N, O, T) TK_SOA_READ(N, CLAMP, true, O, T) TK_SOA_READ(N, NO_CLAMP, false, O, T)
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "codecs/encode.h"
 #include "frame/export.h"
 #include "soa/lanes.h"
 #include "texelkit/texelkit.h"
@@ -11,30 +12,6 @@
 namespace {
 
 using namespace tk::soa;
-
-// Largest stored value of an unsigned channel type.
-constexpr uint32_t channel_max(tk::Type t) {
-  return t == tk::Type::UNSIGNED_INT8 ? 0xFFu : t == tk::Type::UNSIGNED_INT16 ? 0xFFFFu : 0xFFFFFFFFu;
-}
-
-// The channels of one clamped colour at p: one store per channel in memory
-// order, little-endian low bytes; UNSIGNED_INT32 RGBA as one aligned 16-byte
-// store and RG as one 8-byte store.
-template <tk::Order O, tk::Type T>
-inline void store_texel(uint4 c, void* p) {
-  constexpr int channels = tk::channel_count(O), width = tk::channel_bytes(T);
-  if constexpr (width == 4 && channels == 4) {
-    _mm_store_si128(static_cast<__m128i*>(p), __m128i(c));
-  } else if constexpr (width == 4 && channels == 2) {
-    _mm_storel_epi64(static_cast<__m128i*>(p), __m128i(c));
-  } else {
-    using Stored = std::conditional_t<width == 1, uint8_t, std::conditional_t<width == 2, uint16_t, uint32_t>>;
-    for (int k = 0; k < channels; ++k) {
-      Stored v = Stored(c[k]);
-      std::memcpy(static_cast<unsigned char*>(p) + k * width, &v, width);
-    }
-  }
-}
 
 // (a0, b0, a1, b1, ...) of two vectors of the same type.
 template <class V, size_t... I>
@@ -45,11 +22,10 @@ inline auto interleave(V a, V b, std::index_sequence<I...>) {
 
 template <tk::Order O, tk::Type T, int N>
 inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
-  constexpr uint32_t max = channel_max(T);
   if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8) {
     // Clamp whole channel vectors, narrow them to bytes and interleave the
     // bytes into each work-item's word (r, g, b, a in increasing address).
-    auto narrow = [](UintV<N> v) { return __builtin_convertvector(v < max ? v : UintV<N>(max), tk::Vec<uint8_t, N>); };
+    auto narrow = [](UintV<N> v) { return __builtin_convertvector(v < 255u ? v : UintV<N>(255u), tk::Vec<uint8_t, N>); };
     auto rg = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(r), narrow(g), std::make_index_sequence<2 * N>()));
     auto ba = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(b), narrow(a), std::make_index_sequence<2 * N>()));
     UintV<N> words = tk::bits<UintV<N>>(interleave(rg, ba, std::make_index_sequence<2 * N>()));
@@ -59,12 +35,9 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
       std::memcpy(texel[i], &w, 4);
     }
   } else {
+    // Each work-item's colour encoded exactly as the scalar write does.
 #pragma clang loop unroll(full)
-    for (int i = 0; i < N; ++i) {
-      uint4 c = {r[i], g[i], b[i], a[i]};
-      if constexpr (max != 0xFFFFFFFFu) c = uint4(_mm_min_epu32(__m128i(c), _mm_set1_epi32(int(max))));
-      store_texel<O, T>(c, texel[i]);
-    }
+    for (int i = 0; i < N; ++i) tk::encode<O, T>(uint4{r[i], g[i], b[i], a[i]}, texel[i]);
   }
 }
 

@@ -312,12 +312,23 @@ std::string format_of(const std::string& name) {
   return best;
 }
 
-// 256-bit parts of a vector type (128-bit vectors count as one part).
+// Bytes of a vector type spelled <element><lanes> (int4, long16, ...), 0 for
+// anything else.
+int vector_bytes(const std::string& type) {
+  static const std::regex vec(R"((u?char|u?short|u?int|u?long|float|double)(2|3|4|8|16))");
+  std::smatch m;
+  if (!std::regex_match(type, m, vec)) return 0;
+  std::string element = m[1].str();
+  if (element[0] == 'u') element.erase(0, 1);
+  static const std::map<std::string, int> size = {{"char", 1}, {"short", 2}, {"int", 4}, {"float", 4},
+                                                  {"long", 8}, {"double", 8}};
+  return size.at(element) * std::stoi(m[2].str());
+}
+
+// 128- or 256-bit parts a vector travels in: one up to 32 bytes, else 32-byte parts.
 int vector_parts(const std::string& type) {
-  static const std::map<std::string, int> parts = {{"int4", 1},  {"uint4", 1},  {"float4", 1}, {"int8", 1},
-                                                   {"uint8", 1}, {"float8", 1}, {"int16", 2},  {"uint16", 2}};
-  auto it = parts.find(type);
-  return it == parts.end() ? 0 : it->second;
+  int bytes = vector_bytes(type);
+  return bytes == 0 ? 0 : bytes <= 32 ? 1 : bytes / 32;
 }
 
 // Where the vector arguments and the result travel, as a short note.
@@ -327,14 +338,19 @@ std::string calling_note(const Entry& e) {
   for (const gen::Param& p : gen::params_of(e.params)) {
     int n = vector_parts(p.type);
     for (int k = 0; k < n; ++k)
-      if (++part > 3)
-        in_memory += (in_memory.empty() ? "" : ", ") + p.name + (n == 2 ? (k ? "[8..15]" : "[0..7]") : "");
+      if (++part > 3) {
+        std::string lanes = n == 1 ? "" : "[part " + std::to_string(k) + "]";
+        in_memory += (in_memory.empty() ? "" : ", ") + p.name + lanes;
+      }
   }
   std::string note = part ? "vector arguments in xmm/ymm registers" : "scalar arguments on the stack";
-  if (!in_memory.empty()) note += "; " + in_memory + " in 32-byte aligned stack slots in their place";
+  if (!in_memory.empty()) note += "; " + in_memory + " on the stack in their place, each slot aligned to its size (16 or 32 bytes)";
   int result_parts = vector_parts(e.result);
-  if (result_parts == 2) note += "; result in ymm0 (lanes 0-7) and ymm1 (lanes 8-15)";
-  else if (result_parts == 1) note += std::string("; result in ") + (e.result.back() == '4' ? "xmm0" : "ymm0");
+  if (result_parts > 1) note += "; result in ymm0..ymm" + std::to_string(result_parts - 1) + ", lanes in order";
+  else if (result_parts == 1) note += std::string("; result in ") + (vector_bytes(e.result) <= 16 ? "xmm0" : "ymm0");
+  else if (e.result.empty()) note += "; three 32-bit results in EAX, EDX, ECX (no C spelling)";
+  else if (e.result == "uint64_t") note += "; result in EDX:EAX";
+  else if (e.result == "float") note += "; result on the x87 stack (st0)";
   if (mangled(e)) note += "; exported under its mangled name";
   return note;
 }

@@ -58,7 +58,10 @@ inline const std::vector<Family>& families() {
        "translation) and blends them with weights in a fixed order of fused multiply-adds. CLAMP\n"
        "puts the border colour in place of a corner outside the image. SampleImage* blend corner\n"
        "colours the caller has fetched.",
-       "image: filled, 16-byte aligned; base: texel (0,0,0); NO_CLAMP: every corner inside the image."},
+       "image: filled, 16-byte aligned; base: texel (0,0,0); NO_CLAMP: every corner inside the image.\n"
+       "Axes the image lacks: lanes x, y and z of both corners enter the address, and a NONE translation\n"
+       "of 0.0 gives a lower corner of -1, so the runtime stores 0 in those lanes of pitch (or the caller\n"
+       "passes 0 there in both corners); otherwise a 1D or 2D read addresses a row or slice before the image."},
       {"soa_bounds", "^soa(4|8|16)_(isInsideBoundsInt|extract_pixel_pointer_quad)$",
        "SoA bounds test and addresses (exported under mangled names)",
        "isInsideBoundsInt: lane i is -1 when 0 <= x_i <= maxCoord.x and 0 <= y_i <= maxCoord.y, else 0.\n"

@@ -163,7 +163,7 @@ std::string comment_lines(const std::string& text) {
 
 void print_family_comment(const gen::Family& f) {
   std::printf("\n/* %s\n%s\n", f.title, comment_lines(f.about).c_str());
-  if (*f.preconditions) std::printf(" * Preconditions: %s\n", std::string(f.preconditions).c_str());
+  if (*f.preconditions) std::printf("%s\n", comment_lines(std::string("Preconditions: ") + f.preconditions).c_str());
   std::printf(" */\n");
 }
 

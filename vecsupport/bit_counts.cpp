@@ -103,9 +103,4 @@ inline X count(X x) {
 #define TK_COUNTS(N, W)                                                                                        \
   TK_API tk::Carrier<N, W> __ocl_helper_clz_v##N##u##W(tk::Carrier<N, W> x) { return tk::count<tk::leading, W>(x); } \
   TK_API tk::Carrier<N, W> __ocl_helper_ctz_v##N##u##W(tk::Carrier<N, W> x) { return tk::count<tk::trailing, W>(x); }
-#define TK_COUNTS_OF(N) TK_COUNTS(N, 8) TK_COUNTS(N, 16) TK_COUNTS(N, 32) TK_COUNTS(N, 64)
-TK_COUNTS_OF(1)
-TK_COUNTS_OF(2)
-TK_COUNTS_OF(4)
-TK_COUNTS_OF(8)
-TK_COUNTS_OF(16)
+#include "vecsupport/bit_counts.def"

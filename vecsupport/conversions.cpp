@@ -53,6 +53,7 @@ inline R narrow(D x) {
     return tk::convert<tk::op, n, tk::Carrier<3, w>>(tk::lanes3(x0, x1, x2));                     \
   }
 #define TK_WIDTHS_FROM3(n, w) TK_FROM3(zext, n, w) TK_FROM3(sext, n, w)
+#define TK_TRIPLE(op, a, b)  // in conversions_triple.ll
 #include "vecsupport/conversions.def"
 
 TK_API float __ocl_trunc_double_float(double x) { return float(x); }

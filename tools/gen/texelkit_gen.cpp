@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/export.h"  // TK_WHEN, used by the rows
 #include "tools/gen/families.h"
 
 namespace {

@@ -4,33 +4,25 @@
 
 #include <immintrin.h>
 
-#include "frame/descriptor.h"
+#include "coords/coord_math.h"
 
 namespace tk {
 
-enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
-
-inline float4 floor4(float4 x) { return float4(_mm_floor_ps(__m128(x))); }
-
-// x - floor(x): one rounded subtraction per lane.
-inline float4 frac4(float4 x) { return x - floor4(x); }
-
-// The coordinate in texel units before the half-texel offset. Normalized
-// coordinates are scaled by sizeF exactly as Unnormalize does (one rounded
-// multiplication per lane), inlined here so that the entry stays a leaf.
+// The coordinate in texel units before the half-texel offset; normalized
+// coordinates are scaled by sizeF as Unnormalize does.
 template <Address M, bool Normalized>
 inline float4 scaled_coordinate(float4 coord, const ImageDescriptor* image) {
   if constexpr (M == Address::REPEAT) {
-    return frac4(coord) * image->sizeF;
+    return unnormalize(frac4(coord), image);
   } else if constexpr (M == Address::MIRRORED_REPEAT) {
     // Distance to the nearest even integer: |coord - 2*rint(coord/2)|, the
     // subtraction fused with the doubling into a single rounding.
     __m128 r = _mm_round_ps(_mm_mul_ps(__m128(coord), _mm_set1_ps(0.5f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m128 d = _mm_fnmadd_ps(r, _mm_set1_ps(2.0f), __m128(coord));
     __m128 s = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    return float4(s) * image->sizeF;
+    return unnormalize(float4(s), image);
   } else if constexpr (Normalized) {
-    return coord * image->sizeF;
+    return unnormalize(coord, image);
   } else {
     return coord;
   }
@@ -46,7 +38,7 @@ inline float4 translate_linear(float4 coord, const ImageDescriptor* image, int4*
   const int4 step = {1, 1, 1, 0};
   float4 c = scaled_coordinate<M, Normalized>(coord, image) + offset;
   float4 f = floor4(c);
-  int4 i0 = int4(_mm_cvttps_epi32(__m128(f)));  // NaN and out-of-range give INT_MIN
+  int4 i0 = convert4(f);  // NaN and out-of-range give INT_MIN
   int4 i1 = i0 + step;
   float4 weights = c - f;
   __m128i lo = __m128i(i0), hi = __m128i(i1);

@@ -1,23 +1,15 @@
 // Nearest coordinate translation: a float sampler coordinate to the integer
 // coordinate of one texel, all four lanes at once and without branches.
-//
-// floor rounds toward -inf; convert truncates, which is exact on the
-// integral values it is given, and turns NaN or anything outside the signed
-// 32-bit range into -2147483648 (the processor's integer indefinite value).
 #pragma once
 
 #include <immintrin.h>
 
-#include "coords/unnormalize.h"
+#include "coords/coord_math.h"
 
 namespace tk {
 
-enum class Mode { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
-
-inline __m128 floor4(__m128 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-
 // convert(floor(v)) lane by lane.
-inline int4 project_nearest(float4 v) { return int4(_mm_cvttps_epi32(floor4(__m128(v)))); }
+inline int4 project_nearest(float4 v) { return convert4(floor4(v)); }
 
 // max(min(c, maxCoord), 0): the upper limit first, then the lower.
 inline int4 project_to_edge(int4 c, const ImageDescriptor* image) {
@@ -28,15 +20,15 @@ inline int4 project_to_edge(int4 c, const ImageDescriptor* image) {
 // Texel units: the coordinate itself, or coord * sizeF for normalized ones.
 template <bool Normalized>
 inline float4 texel_units(float4 coord, const ImageDescriptor* image) {
-  if constexpr (Normalized) return tk_Unnormalize(coord, image);
+  if constexpr (Normalized) return unnormalize(coord, image);
   else return coord;
 }
 
-template <Mode M>
+template <Address M>
 struct Nearest;
 
 template <>
-struct Nearest<Mode::NONE> {
+struct Nearest<Address::NONE> {
   template <bool Normalized>
   static int4 translate(float4 s, const ImageDescriptor* image) {
     return project_nearest(texel_units<Normalized>(s, image));
@@ -44,7 +36,7 @@ struct Nearest<Mode::NONE> {
 };
 
 template <>
-struct Nearest<Mode::CLAMP_TO_EDGE> {
+struct Nearest<Address::CLAMP_TO_EDGE> {
   template <bool Normalized>
   static int4 translate(float4 s, const ImageDescriptor* image) {
     return project_to_edge(project_nearest(texel_units<Normalized>(s, image)), image);
@@ -54,12 +46,11 @@ struct Nearest<Mode::CLAMP_TO_EDGE> {
 // Wrap first (f = s - floor(s), in [0, 1]), then scale; a lane that lands
 // on the size (f rounded up to 1.0) wraps to 0.
 template <>
-struct Nearest<Mode::REPEAT> {
+struct Nearest<Address::REPEAT> {
   template <bool Normalized>
   static int4 translate(float4 s, const ImageDescriptor* image) {
     static_assert(Normalized, "REPEAT exists for normalized coordinates only");
-    __m128 f = _mm_sub_ps(__m128(s), floor4(__m128(s)));
-    __m128i i = __m128i(project_nearest(tk_Unnormalize(float4(f), image)));
+    __m128i i = __m128i(project_nearest(unnormalize(frac4(s), image)));
     __m128i max_coord = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->maxCoord));
     return int4(_mm_andnot_si128(_mm_cmpgt_epi32(i, max_coord), i));
   }
@@ -69,7 +60,7 @@ struct Nearest<Mode::REPEAT> {
 // with the halving and doubling done on the exponent field; d in [0, 1]
 // runs up and back once per two image widths.
 template <>
-struct Nearest<Mode::MIRRORED_REPEAT> {
+struct Nearest<Address::MIRRORED_REPEAT> {
   template <bool Normalized>
   static int4 translate(float4 s, const ImageDescriptor* image) {
     static_assert(Normalized, "MIRRORED_REPEAT exists for normalized coordinates only");
@@ -80,7 +71,7 @@ struct Nearest<Mode::MIRRORED_REPEAT> {
     m = _mm_andnot_ps(_mm_cmpeq_ps(__m128(s), _mm_setzero_ps()), m);  // s = +-0: m = +0
     __m128 d = _mm_sub_ps(m, __m128(s));
     d = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    __m128i i = __m128i(project_nearest(tk_Unnormalize(float4(d), image)));
+    __m128i i = __m128i(project_nearest(unnormalize(float4(d), image)));
     __m128i max_coord = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->maxCoord));
     return int4(_mm_min_epi32(i, max_coord));
   }

@@ -8,11 +8,11 @@
 
 #define TK_NEAREST(MODE, NORM, NORMALIZED)                                                                \
   TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {  \
-    return tk::Nearest<tk::Mode::MODE>::translate<NORMALIZED>(coord, image);                            \
+    return tk::Nearest<tk::Address::MODE>::translate<NORMALIZED>(coord, image);                            \
   }                                                                                                      \
   TK_API float4 trans_coord_float_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image, \
                                                                   int4* out) {                           \
-    *out = tk::Nearest<tk::Mode::MODE>::translate<NORMALIZED>(coord, image);                            \
+    *out = tk::Nearest<tk::Address::MODE>::translate<NORMALIZED>(coord, image);                            \
     return float4{0.0f, 0.0f, 0.0f, 0.0f};                                                               \
   }
 

@@ -1,11 +1,7 @@
-// Unnormalize(coord, image) = coord * sizeF, one rounded multiplication per lane.
-#include "coords/unnormalize.h"
+// The exported Unnormalize entry.
+#include "coords/coord_math.h"
 
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
 
-extern "C" float4 tk_Unnormalize(float4 coord, const ImageDescriptor* image) {
-  return coord * image->sizeF;
-}
-
-TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) __attribute__((alias("tk_Unnormalize")));
+TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) { return tk::unnormalize(coord, image); }

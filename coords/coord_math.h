@@ -1,0 +1,28 @@
+// Lane-wise arithmetic shared by the nearest and linear translations.
+//
+// floor rounds toward -inf; convert truncates, which is exact on the
+// integral values it is given, and turns NaN or anything outside the signed
+// 32-bit range into -2147483648 (the processor's integer indefinite value).
+#pragma once
+
+#include <immintrin.h>
+
+#include "frame/descriptor.h"
+
+namespace tk {
+
+enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
+
+// Normalized coordinates to texel units: coord * sizeF, one rounded
+// multiplication per lane (the exported Unnormalize). Inlined into every
+// normalized translation, so the translations are leaves like the reads.
+TK_INLINE float4 unnormalize(float4 coord, const ImageDescriptor* image) { return coord * image->sizeF; }
+
+inline float4 floor4(float4 x) { return float4(_mm_floor_ps(__m128(x))); }
+
+// x - floor(x): one rounded subtraction per lane.
+inline float4 frac4(float4 x) { return x - floor4(x); }
+
+inline int4 convert4(float4 integral) { return int4(_mm_cvttps_epi32(__m128(integral))); }
+
+}  // namespace tk

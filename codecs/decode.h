@@ -13,7 +13,6 @@
 #include <immintrin.h>
 
 #include <cstring>
-#include <type_traits>
 
 #include "frame/format.h"
 #include "frame/srgb_lut.h"
@@ -29,30 +28,13 @@ inline __m128i load_texel_bytes(const void* p) {
   } else if constexpr (Bytes == 8) {
     return _mm_loadl_epi64(static_cast<const __m128i*>(p));
   } else {
-    using Word = std::conditional_t<Bytes == 4, uint32_t, std::conditional_t<Bytes == 2, uint16_t, uint8_t>>;
-    Word w;
+    Int<8 * Bytes> w;
     std::memcpy(&w, p, sizeof w);
     return _mm_cvtsi32_si128(int(w));
   }
 }
 
 // ---- step 2: lane mapping -----------------------------------------------------
-
-// Source of each result lane: a stored channel index, or a constant.
-enum Src : int { C0 = 0, C1 = 1, C2 = 2, C3 = 3, ZERO = 4, ONE = 5 };
-
-template <Order O>
-struct LaneMap;
-template <> struct LaneMap<Order::R> { static constexpr int lane[4] = {C0, ZERO, ZERO, ONE}; };
-template <> struct LaneMap<Order::RG> { static constexpr int lane[4] = {C0, C1, ZERO, ONE}; };
-template <> struct LaneMap<Order::RGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
-template <> struct LaneMap<Order::BGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
-template <> struct LaneMap<Order::sRGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
-template <> struct LaneMap<Order::sBGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
-template <> struct LaneMap<Order::A> { static constexpr int lane[4] = {ZERO, ZERO, ZERO, C0}; };
-template <> struct LaneMap<Order::INTENSITY> { static constexpr int lane[4] = {C0, C0, C0, C0}; };
-template <> struct LaneMap<Order::LUMINANCE> { static constexpr int lane[4] = {C0, C0, C0, ONE}; };
-template <> struct LaneMap<Order::DEPTH> { static constexpr int lane[4] = {C0, ONE, ONE, ONE}; };
 
 // How a channel type is stored and what its stored encoding of 1 is.
 template <Type T> struct Stored;
@@ -68,9 +50,6 @@ template <> struct Stored<Type::SNORM_INT8> { using S = int8_t; static constexpr
 template <> struct Stored<Type::SNORM_INT16> { using S = int16_t; static constexpr S one = 32767; };
 template <> struct Stored<Type::HALF_FLOAT> { using S = uint16_t; static constexpr S one = 0x3C00; };
 template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S one = 0x3F800000u; };
-
-template <class S, int N>
-using Vec = S __attribute__((ext_vector_type(N)));
 
 // The four result lanes in stored width: lane i is the stored channel, 0 or
 // the stored 1 that LaneMap names. Indices past the register select from a

@@ -14,7 +14,6 @@
 #include <immintrin.h>
 
 #include <cstring>
-#include <type_traits>
 
 #include "codecs/srgb_encode.h"
 #include "frame/format.h"
@@ -24,20 +23,13 @@ namespace tk {
 
 // ---- step 1: memory order -----------------------------------------------------
 
-// Colour lane of each stored channel, in memory order; -1 for no channel.
-template <Order O> struct StoreLanes { static constexpr int lane[4] = {0, -1, -1, -1}; };  // R, I, L, DEPTH
-template <> struct StoreLanes<Order::RG> { static constexpr int lane[4] = {0, 1, -1, -1}; };
-template <> struct StoreLanes<Order::RGBA> { static constexpr int lane[4] = {0, 1, 2, 3}; };
-template <> struct StoreLanes<Order::sRGBA> { static constexpr int lane[4] = {0, 1, 2, 3}; };
-template <> struct StoreLanes<Order::BGRA> { static constexpr int lane[4] = {2, 1, 0, 3}; };
-template <> struct StoreLanes<Order::sBGRA> { static constexpr int lane[4] = {2, 1, 0, 3}; };
-template <> struct StoreLanes<Order::A> { static constexpr int lane[4] = {3, -1, -1, -1}; };
-
+// Stored channel k takes the colour lane a read fills from it (LaneMap);
+// channels the order does not store take nothing (-1).
 template <Order O>
 inline __m128i to_memory_order(__m128i colour) {
-  constexpr const int* l = StoreLanes<O>::lane;
   int4 v = bits<int4>(colour);
-  return bits<__m128i>(__builtin_shufflevector(v, v, l[0], l[1], l[2], l[3]));
+  return bits<__m128i>(__builtin_shufflevector(v, v, colour_lane_of<O>(0), colour_lane_of<O>(1),
+                                               colour_lane_of<O>(2), colour_lane_of<O>(3)));
 }
 
 // ---- step 2: conversions ------------------------------------------------------
@@ -65,7 +57,7 @@ inline __m128i narrow_u8(__m128i v) { return _mm_packus_epi16(narrow_u16(v), nar
 template <Order O>
 inline __m128i snorm_round(__m128 v, bool saturating) {
   float4 f = float4(v);
-  if constexpr (channel_count(O) == 1)
+  if constexpr (channel_count<O>() == 1)
     return _mm_cvtsi32_si128(saturating ? __ocl_tavu_s9_cvtfptoi32rtesatf1(f) : __ocl_tavu_s9_cvtfptoi32rtenosatf1(f));
   else
     return __m128i(saturating ? __ocl_tavu_s9_cvtfptoi32rtesatf4(f) : __ocl_tavu_s9_cvtfptoi32rtenosatf4(f));
@@ -120,8 +112,7 @@ inline void store_texel_bytes(void* p, __m128i v) {
   } else if constexpr (Bytes == 8) {
     _mm_storel_epi64(static_cast<__m128i*>(p), v);
   } else {
-    using Word = std::conditional_t<Bytes == 4, uint32_t, std::conditional_t<Bytes == 2, uint16_t, uint8_t>>;
-    Word w = Word(_mm_cvtsi128_si32(v));
+    auto w = Int<8 * Bytes>(_mm_cvtsi128_si32(v));
     std::memcpy(p, &w, sizeof w);
   }
 }

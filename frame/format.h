@@ -18,14 +18,6 @@ enum class Type {
 // Border colours of CLAMP reads; named like the exported BorderColor* objects.
 enum class Border { AlphaFloat, AlphaInt, AlphaUint, NoAlphaFloat, NoAlphaInt, NoAlphaUint, DepthFloat };
 
-constexpr int channel_count(Order o) {
-  switch (o) {
-    case Order::RG: return 2;
-    case Order::RGBA: case Order::BGRA: case Order::sRGBA: case Order::sBGRA: return 4;
-    default: return 1;
-  }
-}
-
 constexpr int channel_bytes(Type t) {
   switch (t) {
     case Type::UNSIGNED_INT8: case Type::SIGNED_INT8: case Type::UNORM_INT8: case Type::SNORM_INT8: return 1;
@@ -34,21 +26,51 @@ constexpr int channel_bytes(Type t) {
   }
 }
 
+// Where each colour lane (r, g, b, a) of the channel order comes from: a
+// stored channel (its index in memory order), or the constant 0 or 1. Reads
+// decode by it and writes store by its inverse.
+enum Src : int { C0 = 0, C1 = 1, C2 = 2, C3 = 3, ZERO = 4, ONE = 5 };
+
+template <Order O>
+struct LaneMap;
+template <> struct LaneMap<Order::R> { static constexpr int lane[4] = {C0, ZERO, ZERO, ONE}; };
+template <> struct LaneMap<Order::RG> { static constexpr int lane[4] = {C0, C1, ZERO, ONE}; };
+template <> struct LaneMap<Order::RGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
+template <> struct LaneMap<Order::BGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
+template <> struct LaneMap<Order::sRGBA> { static constexpr int lane[4] = {C0, C1, C2, C3}; };
+template <> struct LaneMap<Order::sBGRA> { static constexpr int lane[4] = {C2, C1, C0, C3}; };
+template <> struct LaneMap<Order::A> { static constexpr int lane[4] = {ZERO, ZERO, ZERO, C0}; };
+template <> struct LaneMap<Order::INTENSITY> { static constexpr int lane[4] = {C0, C0, C0, C0}; };
+template <> struct LaneMap<Order::LUMINANCE> { static constexpr int lane[4] = {C0, C0, C0, ONE}; };
+template <> struct LaneMap<Order::DEPTH> { static constexpr int lane[4] = {C0, ONE, ONE, ONE}; };
+
+// Number of stored channels: one more than the highest channel index read.
+template <Order O>
+constexpr int channel_count() {
+  int n = 0;
+  for (int src : LaneMap<O>::lane)
+    if (src < ZERO && src + 1 > n) n = src + 1;
+  return n;
+}
+
+// The colour lane a write stores as stored channel k: the first lane read from it.
+template <Order O>
+constexpr int colour_lane_of(int k) {
+  for (int lane = 0; lane < 4; ++lane)
+    if (LaneMap<O>::lane[lane] == k) return lane;
+  return -1;
+}
+
 template <Order O, Type T>
 struct FormatRow;  // only the rows of the table exist
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                    \
   template <>                                                               \
   struct FormatRow<Order::O, Type::T> {                                     \
-    static constexpr Order order = Order::O;                                \
-    static constexpr Type type = Type::T;                                   \
     static constexpr int bytes = BYTES;                                     \
     using Color = CLS;                                                      \
     static constexpr Border border = Border::BORDER;                        \
-    static constexpr bool has_linear = LIN;                                 \
-    static constexpr bool has_value = VAL;                                  \
-    static constexpr bool has_soa = SOA;                                    \
-    static_assert(BYTES == channel_count(Order::O) * channel_bytes(Type::T), \
+    static_assert(BYTES == channel_count<Order::O>() * channel_bytes(Type::T), \
                   "texel size disagrees with order and type");              \
   };
 #include "frame/formats.def"

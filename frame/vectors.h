@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "texelkit/types.h"
 
@@ -24,6 +25,18 @@ typedef tk_uint16 uint16;
 #define TK_INLINE inline __attribute__((always_inline))
 
 namespace tk {
+
+// A vector of L lanes of T.
+template <class T, int L>
+using Vec = T __attribute__((ext_vector_type(L)));
+
+// The integer of W bits (8, 16, 32 or 64), unsigned unless Signed.
+template <int W, bool Signed = false>
+using Int = std::conditional_t<
+    W == 8, std::conditional_t<Signed, int8_t, uint8_t>,
+    std::conditional_t<W == 16, std::conditional_t<Signed, int16_t, uint16_t>,
+                       std::conditional_t<W == 32, std::conditional_t<Signed, int32_t, uint32_t>,
+                                          std::conditional_t<Signed, int64_t, uint64_t>>>>;
 
 // Reinterpret the bits of one value as another type of the same size.
 template <class To, class From>

@@ -11,8 +11,7 @@
 
 #include <utility>
 
-#include "codecs/decode.h"
-#include "frame/bounds.h"
+#include "sampling/nearest.h"
 
 namespace tk {
 
@@ -53,11 +52,6 @@ inline int4 corner(int4 c0, int4 c1) {
   else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
 }
 
-template <Order O, Type T>
-TK_INLINE float4 fetch(int4 corner, const ImageDescriptor* image, const void* base) {
-  return decode<O, T>(texel_address(corner, image, base));
-}
-
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
 // the weights come from two vector additions and one multiplication, the
 // products are summed left to right.
@@ -86,14 +80,14 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     uint32_t any = out_of_bounds_mask(c0, image) | out_of_bounds_mask(c1, image);
     if constexpr (Dim > 1) any |= out_of_bounds_mask(t[0], image);
     if (__builtin_expect(any == 0, 1)) {
-      ((colour[I] = fetch<O, T>(t[I], image, base)), ...);
+      ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
     } else {
       const float4 border = border_color<FormatRow<O, T>::border>();
       const uint32_t outside[N] = {out_of_bounds_mask(t[I], image)...};
-      ((colour[I] = outside[I] ? border : fetch<O, T>(t[I], image, base)), ...);
+      ((colour[I] = outside[I] ? border : read_nearest<O, T, false>(t[I], image, base)), ...);
     }
   } else {
-    ((colour[I] = fetch<O, T>(t[I], image, base)), ...);
+    ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
   }
   float w[N];
   corner_weights<Dim>(weights, w);

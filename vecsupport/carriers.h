@@ -16,13 +16,6 @@
 
 namespace tk {
 
-template <int W, bool Signed = false>
-using Int = std::conditional_t<
-    W == 8, std::conditional_t<Signed, int8_t, uint8_t>,
-    std::conditional_t<W == 16, std::conditional_t<Signed, int16_t, uint16_t>,
-                       std::conditional_t<W == 32, std::conditional_t<Signed, int32_t, uint32_t>,
-                                          std::conditional_t<Signed, int64_t, uint64_t>>>>;
-
 // One type per lane width 8, 16, 32, 64.
 template <int W, class T8, class T16, class T32, class T64>
 using ByWidth = std::conditional_t<W == 8, T8, std::conditional_t<W == 16, T16, std::conditional_t<W == 32, T32, T64>>>;
@@ -47,9 +40,6 @@ struct CarrierOf<16, W> { using type = ByWidth<W, tk_char16, tk_short16, tk_int1
 
 template <int N, int W>
 using Carrier = typename CarrierOf<N, W>::type;
-
-template <class T, int L>
-using Vec = T __attribute__((ext_vector_type(L)));
 
 template <class V>
 constexpr bool is_vector = !std::is_arithmetic_v<V>;

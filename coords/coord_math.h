@@ -13,6 +13,10 @@ namespace tk {
 
 enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
 
+// The NORMALIZED word of a samplers.def row as a bool.
+#define TK_NORMALIZED_TRUE true
+#define TK_NORMALIZED_FALSE false
+
 // Normalized coordinates to texel units: coord * sizeF, one rounded
 // multiplication per lane (the exported Unnormalize). Inlined into every
 // normalized translation, so the translations are leaves like the reads.

@@ -6,22 +6,16 @@
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
 
-#define TK_NEAREST(MODE, NORM, NORMALIZED)                                                                \
-  TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {  \
-    return tk::Nearest<tk::Address::MODE>::translate<NORMALIZED>(coord, image);                            \
-  }                                                                                                      \
+#define TK_SAMPLER(MODE, NORM)                                                                                \
+  TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {      \
+    return tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                    \
+  }                                                                                                          \
   TK_API float4 trans_coord_float_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image, \
-                                                                  int4* out) {                           \
-    *out = tk::Nearest<tk::Address::MODE>::translate<NORMALIZED>(coord, image);                            \
-    return float4{0.0f, 0.0f, 0.0f, 0.0f};                                                               \
+                                                                  int4* out) {                               \
+    *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                    \
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};                                                                   \
   }
-
-TK_NEAREST(NONE, FALSE, false)
-TK_NEAREST(NONE, TRUE, true)
-TK_NEAREST(CLAMP_TO_EDGE, FALSE, false)
-TK_NEAREST(CLAMP_TO_EDGE, TRUE, true)
-TK_NEAREST(REPEAT, TRUE, true)
-TK_NEAREST(MIRRORED_REPEAT, TRUE, true)
+#include "coords/samplers.def"
 
 TK_API int4 ProjectNearest(float4 coord) { return tk::project_nearest(coord); }
 

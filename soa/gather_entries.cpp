@@ -4,7 +4,6 @@
 #include "soa/gather.h"
 #include "texelkit/texelkit.h"
 
-#define TK_SOA_TEXEL_PARAM(i) void* texel##i
 #define TK_SOA_TEXEL_ADDRESS(i) uint32_t(uintptr_t(texel##i))
 
 #define TK_SOA_GATHER_ENTRIES(N)                                                                         \

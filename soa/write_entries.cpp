@@ -43,7 +43,6 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
 
 }  // namespace
 
-#define TK_SOA_TEXEL_PARAM(i) void* texel##i
 #define TK_SOA_TEXEL_ARG(i) texel##i
 
 #define TK_SOA_WRITE(N, O, T)                                                                            \

@@ -63,26 +63,26 @@ struct Tables {
   std::vector<Entry> entries;
   std::vector<Data> data;
 
-  void family(Filter f, const char* name, const char* result, const char* params) {
+  void family(Filter f, const std::string& name, const std::string& result, const std::string& params) {
     for (const Format& fmt : kFormats) {
       if (!selects(f, fmt)) continue;
-      auto sub = [&](std::string s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
+      auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
       entries.push_back({sub(name), sub(name), sub(result), sub(params)});
     }
   }
-  void soa_family(Filter f, const char* name, const char* result, const char* params) {
+  // The family once per group size N: %N is N, %I and %U the int and uint
+  // vectors of N lanes, %P the N texel pointer parameters.
+  void soa_family(Filter f, const std::string& name, const std::string& result, const std::string& params) {
     for (int n : {4, 8, 16}) {
-      std::string N = std::to_string(n);
+      std::string N = std::to_string(n), pointers;
+      for (int i = 0; i < n; ++i) pointers += (i ? ", void* texel" : "void* texel") + std::to_string(i);
       auto sub = [&](std::string s) {
         s = replace_all(s, "%N", N);
         s = replace_all(s, "%I", "int" + N);
-        return replace_all(s, "%U", "uint" + N);
+        s = replace_all(s, "%U", "uint" + N);
+        return replace_all(s, "%P", pointers);
       };
-      for (const Format& fmt : kFormats) {
-        if (!selects(f, fmt)) continue;
-        auto sub2 = [&](std::string s) { return replace_all(replace_all(sub(s), "%F", fmt.name), "%C", fmt.cls); };
-        entries.push_back({sub2(name), sub2(name), sub2(result), sub2(params)});
-      }
+      family(f, sub(name), sub(result), sub(params));
     }
   }
   void entry(const char* name, const char* result, const char* params) {
@@ -180,7 +180,8 @@ void print_header(const Tables& t) {
       " *\n"
       " * Usable from C99 and C++ (clang or GCC, i386 with AVX2). Vectors are the tk_ types of\n"
       " * types.h, passed and returned by value in xmm/ymm registers; a 16-lane vector travels as\n"
-      " * two 256-bit halves, and vector parts after the third go to 32-byte aligned stack slots.\n"
+      " * two 256-bit halves, and vector parts after the third go to stack slots aligned to their\n"
+      " * size (16 or 32 bytes).\n"
       " * texelkit.json describes the same entries for tools.\n"
       " *\n"
       " * No entry validates its arguments. Common preconditions:\n"

@@ -13,6 +13,11 @@ set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
 
+# The format table is public too: consumers can expand it with their own
+# TK_FORMAT macro (texelkit/formats.def) to walk every format.
+set(TEXELKIT_FORMAT_TABLE ${TEXELKIT_GENERATED_DIR}/include/texelkit/formats.def)
+configure_file(${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_FORMAT_TABLE} COPYONLY)
+
 file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def)
 

@@ -67,12 +67,14 @@ inline int panel_x(int i) { return kMargin + (i % kColumns) * kCellWidth; }
 inline int panel_y(int i) { return kTitleHeight + (i / kColumns) * kCellHeight + kLabelHeight; }
 
 // The format strip: every float-class format, in the order of
-// imaging/float_formats.def, one row per format in two columns. Each row
+// the library's format table, one row per format in two columns. Each row
 // holds the gradient of strip_colour written through the format's write
 // entry and read back with its nearest read.
 constexpr const char* kStripFormats[] = {
-#define TKIMG_FORMAT(F, BYTES) #F,
-#include "imaging/float_formats.def"
+#define TKIMG_STRIP_0(...)
+#define TKIMG_STRIP_1(...) __VA_ARGS__
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TKIMG_STRIP_##LIN(#O "_" #T, )
+#include "texelkit/formats.def"
 };
 constexpr int kStripCount = sizeof kStripFormats / sizeof kStripFormats[0];
 constexpr int kStripWidth = 256;

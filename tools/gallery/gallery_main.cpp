@@ -112,15 +112,8 @@ void render(const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return tkimg::run_tool("texelkit-gallery", [&] {
     render(parse_out(argc, argv));
-    return kExitOk;
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "texelkit-gallery: %s\n", failure.what());
-    if (failure.code == kExitUsage) std::fputs("try 'texelkit-gallery --help'\n", stderr);
-    return failure.code;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "texelkit-gallery: out of memory\n");
-    return kExitFailure;
-  }
+    return tkimg::kExitOk;
+  });
 }

@@ -1,6 +1,8 @@
 // The error every tool reports: a message for stderr and the exit code.
 #pragma once
 
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +19,21 @@ struct Failure : std::runtime_error {
 inline Failure usage_error(const std::string& message) { return Failure(kExitUsage, message); }
 // Unreadable input, unwritable output and the like: exit code 1.
 inline Failure io_error(const std::string& message) { return Failure(kExitFailure, message); }
+
+// Runs a tool's body and turns its failures into a message on stderr and
+// the exit code: body() returns the exit code of a successful run.
+template <class Body>
+int run_tool(const char* tool, Body body) {
+  try {
+    return body();
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", tool, failure.what());
+    if (failure.code == kExitUsage) std::fprintf(stderr, "try '%s --help'\n", tool);
+    return failure.code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", tool);
+    return kExitFailure;
+  }
+}
 
 }  // namespace tkimg

@@ -4,10 +4,13 @@ namespace tkimg {
 
 const std::vector<Format>& float_formats() {
   static const std::vector<Format> formats = {
-#define TKIMG_FORMAT(F, BYTES)                                                                      \
-  {#F, BYTES, write_sample_##F, read_sample_NEAREST_CLAMP_##F, read_sample_NEAREST_NO_CLAMP_##F, \
-   read_sample_LINEAR2D_CLAMP_##F, read_sample_LINEAR2D_NO_CLAMP_##F},
-#include "imaging/float_formats.def"
+#define TKIMG_FLOAT_CLASS_0(...)
+#define TKIMG_FLOAT_CLASS_1(...) __VA_ARGS__
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                         \
+  TKIMG_FLOAT_CLASS_##LIN({#O "_" #T, BYTES, write_sample_##O##_##T, read_sample_NEAREST_CLAMP_##O##_##T, \
+                          read_sample_NEAREST_NO_CLAMP_##O##_##T, read_sample_LINEAR2D_CLAMP_##O##_##T, \
+                          read_sample_LINEAR2D_NO_CLAMP_##O##_##T},)
+#include "texelkit/formats.def"
   };
   return formats;
 }

@@ -161,14 +161,5 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(parse(argc, argv));
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "texelkit-resample: %s\n", failure.what());
-    if (failure.code == kExitUsage) std::fputs("try 'texelkit-resample --help'\n", stderr);
-    return failure.code;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "texelkit-resample: out of memory\n");
-    return kExitFailure;
-  }
+  return tkimg::run_tool("texelkit-resample", [&] { return run(parse(argc, argv)); });
 }

@@ -20,10 +20,6 @@ inline const Translation translation_entry[] = {
 inline const char* const mode_name[] = {"NONE_FALSE", "CLAMP_TO_EDGE_FALSE", "NONE_TRUE",
                                         "CLAMP_TO_EDGE_TRUE", "REPEAT_TRUE", "MIRRORED_REPEAT_TRUE"};
 
-inline int32_t to_int(float f) {
-  if (std::isnan(f) || f >= 2147483648.0f || f < -2147483648.0f) return INT32_MIN;
-  return int32_t(f);
-}
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 struct Lanes {
@@ -48,7 +44,7 @@ inline Lanes translate(Mode mode, tk_float4 coord, const ImageDescriptor& image)
     }
     float c = i < 3 ? u - 0.5f : u;
     float f = std::floor(c);
-    int32_t i0 = to_int(f), i1 = i < 3 ? wrap_add(i0, 1) : i0;
+    int32_t i0 = tktest::convert_integral(f), i1 = i < 3 ? wrap_add(i0, 1) : i0;
     r.weights[i] = c - f;
     int32_t mx = image.maxCoord[i], size = image.size[i];
     switch (mode) {

@@ -14,17 +14,9 @@ using namespace tkref;
 using tktest::f32;
 using tktest::u32;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
-
-// Same bits, or NaN on both sides (the payload of a NaN made from two NaN
-// operands depends on operand order, which nothing here fixes).
-bool same_lane(float a, float b) { return u32(a) == u32(b) || (std::isnan(a) && std::isnan(b)); }
-bool same_weights(tk_float4 a, tk_float4 b) {
-  for (int i = 0; i < 4; ++i)
-    if (!same_lane(a[i], b[i])) return false;
-  return true;
-}
+using tktest::kInf;
+using tktest::kNaN;
+using tktest::same_floats;
 
 // sizeF (8, 4, 1, 1), size (8, 4, 1, 1), maxCoord (7, 3, 0, 0).
 ImageDescriptor edge_image() {
@@ -74,12 +66,12 @@ TEST(LinearTranslation, EdgeCases) {
                                     << c.coord.z << ", " << c.coord.w << ")");
     EXPECT_TRUE(tktest::same_bits(lower, c.lower));
     EXPECT_TRUE(tktest::same_bits(upper, c.upper));
-    EXPECT_TRUE(same_weights(w, c.weights));
+    EXPECT_TRUE(same_floats(w, c.weights));
     // the reference agrees on the listed cases too
     Lanes ref = translate(c.mode, c.coord, image);
     EXPECT_TRUE(tktest::same_bits(ref.lower, c.lower));
     EXPECT_TRUE(tktest::same_bits(ref.upper, c.upper));
-    EXPECT_TRUE(same_weights(ref.weights, c.weights));
+    EXPECT_TRUE(same_floats(ref.weights, c.weights));
   }
 }
 
@@ -107,7 +99,7 @@ TEST(LinearTranslation, UpperCornerStoredLast) {
 TEST(Frac, EdgeCases) {
   const tk_float4 in[] = {{1.25f, -0.25f, -1e-10f, kNaN}, {-0.0f, 3.0f, kInf, -2.5f}};
   const tk_float4 out[] = {{0.25f, 0.75f, 1.0f, kNaN}, {0.0f, 0.0f, kNaN, 0.5f}};
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(same_weights(frac(in[i]), out[i])) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(same_floats(frac(in[i]), out[i])) << i;
   EXPECT_EQ(u32(frac(in[1]).x), 0u);  // -0.0 gives +0.0
 }
 
@@ -138,7 +130,7 @@ TEST(LinearTranslation, AgreesWithReference) {
     tk_float4 w = translation_entry[mode](coord, &image, &lower, &upper);
     Lanes ref = translate(mode, coord, image);
     ASSERT_TRUE(tktest::same_bits(lower, ref.lower) && tktest::same_bits(upper, ref.upper) &&
-                same_weights(w, ref.weights))
+                same_floats(w, ref.weights))
         << mode_name[mode] << " coord bits " << std::hex << u32(coord.x) << " " << u32(coord.y) << " "
         << u32(coord.z) << " " << u32(coord.w);
   }

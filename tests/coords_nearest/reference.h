@@ -14,26 +14,21 @@ namespace tkref {
 
 enum class Mode { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
 
-// Float to int32 of an integral value: NaN and anything outside the
-// int32 range give INT32_MIN.
-inline int32_t convert(float v) {
-  if (std::isnan(v) || v >= 2147483648.0f || v < -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
+using tktest::convert_integral;
 
 inline int32_t translate_lane(Mode mode, bool normalized, float s, float size_f, int32_t max_coord) {
   float u = normalized ? s * size_f : s;
   switch (mode) {
-    case Mode::NONE: return convert(std::floor(u));
-    case Mode::CLAMP_TO_EDGE: return std::max(std::min(convert(std::floor(u)), max_coord), 0);
+    case Mode::NONE: return convert_integral(std::floor(u));
+    case Mode::CLAMP_TO_EDGE: return std::max(std::min(convert_integral(std::floor(u)), max_coord), 0);
     case Mode::REPEAT: {
       float f = s - std::floor(s);
-      int32_t i = convert(std::floor(f * size_f));
+      int32_t i = convert_integral(std::floor(f * size_f));
       return i > max_coord ? 0 : i;
     }
     case Mode::MIRRORED_REPEAT: {
       float m = 2.0f * std::rint(s * 0.5f);
-      int32_t i = convert(std::floor(std::fabs(m - s) * size_f));
+      int32_t i = convert_integral(std::floor(std::fabs(m - s) * size_f));
       return std::min(i, max_coord);
     }
   }

@@ -13,8 +13,8 @@ using namespace tkref;
 using tktest::f32;
 using tktest::u32;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using tktest::kInf;
+using tktest::kNaN;
 
 // A w x h x d image with natural pitches (boundsMask 0x00FF, 0x0FFF for 3D).
 struct Image {

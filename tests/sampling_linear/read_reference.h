@@ -50,12 +50,7 @@ inline const Format& format_named(const std::string& name) {
   throw std::runtime_error("no linear format " + name);
 }
 
-inline bool same_lane(float a, float b) { return tktest::u32(a) == tktest::u32(b) || (std::isnan(a) && std::isnan(b)); }
-inline bool same_colour(tk_float4 a, tk_float4 b) {
-  for (int i = 0; i < 4; ++i)
-    if (!same_lane(a[i], b[i])) return false;
-  return true;
-}
+inline bool same_colour(tk_float4 a, tk_float4 b) { return tktest::same_floats(a, b); }
 
 // The corner with digits d (x in bit 0, y in bit 1, z in bit 2).
 inline tk_int4 corner(int dim, int d, tk_int4 c0, tk_int4 c1) {

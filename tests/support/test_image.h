@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "texelkit/texelkit.h"
@@ -18,6 +20,25 @@ inline float f32(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
 // Lane-wise bit patterns of a vector, for exact comparisons.
 template <class V>
 inline bool same_bits(V a, V b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// Same bits in every lane, or NaN on both sides: the payload of a NaN made
+// from two NaN operands depends on operand order, which nothing fixes.
+inline bool same_lane(float a, float b) { return u32(a) == u32(b) || (std::isnan(a) && std::isnan(b)); }
+inline bool same_floats(tk_float4 a, tk_float4 b) {
+  for (int i = 0; i < 4; ++i)
+    if (!same_lane(a[i], b[i])) return false;
+  return true;
+}
+
+// Float to int32 of an integral value as the translations convert: NaN and
+// anything outside the int32 range give INT32_MIN.
+inline int32_t convert_integral(float v) {
+  if (std::isnan(v) || v >= 2147483648.0f || v < -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
 
 // A descriptor for a w x h x d image of `texel` bytes per texel with rows
 // padded by `row_pad` bytes and slices by `slice_pad` bytes.

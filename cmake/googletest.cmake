@@ -8,6 +8,19 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TEXELKIT_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# texelkit_opencl_object(var source [flag...]): compiles an OpenCL C caller
+# for i386 as the device compiler compiles kernels; var names the object.
+function(texelkit_opencl_object var source)
+  get_filename_component(stem ${source} NAME_WE)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${stem}.o)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=i386-unknown-linux-gnu -mavx2 -O2 -fPIC
+            ${ARGN} -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${object}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} texelkit-generated VERBATIM)
+  set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${var} ${object} PARENT_SCOPE)
+endfunction()
+
 # texelkit_gtest(name source...): a GoogleTest binary against the built
 # library, its tests registered with CTest.
 function(texelkit_gtest name)

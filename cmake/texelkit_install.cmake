@@ -13,7 +13,6 @@ endif()
 # Callers pass 256-bit vectors in ymm registers: they need the same CPU flags.
 target_compile_options(texelkit INTERFACE -mavx2 -mfma -mf16c)
 target_include_directories(texelkit INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-set_target_properties(texelkit PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${installed_targets} EXPORT texelkit-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""make_shims.py EXPORTS_TXT > shims.ll
+"""make_shims.py EXPORTS_TXT NAME_REGEX > shims.ll
 
-For every vector support routine of the export list, an LLVM IR shim
+For every routine of the export list whose name matches NAME_REGEX, an LLVM IR shim
   void shim(const i8* in, i8* out)
 that loads the arguments (argument k at in + 128*k) in the routine's own IR
 types, calls it and stores its result at out. Compiled by llc, the shims are
@@ -96,8 +96,7 @@ def shim(index, name):
 
 
 def main():
-    # The vector support routines; other __ocl_ entries (pipe handles) are not theirs.
-    routine = re.compile(r"__ocl_(zext|sext|trunc|helper|expand_mask|select)_")
+    routine = re.compile(sys.argv[2])
     names = [l.strip() for l in open(sys.argv[1]) if routine.match(l)]
     print('target triple = "i386-unknown-linux-gnu"\n')
     for i, name in enumerate(names):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: build the library and its tools (the example included), then
+# The main job: build the library and its tools, then
 # render the sampler gallery and print the path of the sheet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

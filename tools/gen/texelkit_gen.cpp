@@ -168,6 +168,18 @@ void print_family_comment(const gen::Family& f) {
   std::printf(" */\n");
 }
 
+// Every declarable entry, family by family under the family's comment, as
+// print_declaration spells it; rows without a C spelling are left out.
+template <class Print>
+void print_declarations(const Tables& t, Print print_declaration) {
+  for (auto& [family, entries] : grouped(t)) {
+    if (entries.empty()) continue;
+    print_family_comment(*family);
+    for (const Entry* e : entries)
+      if (!e->result.empty()) print_declaration(*e);
+  }
+}
+
 const char* kDataComment =
     "Read-only data objects: border colours, conversion constants, bit masks and the sRGB\n"
     "decoding table (entry i: the linear value of sRGB byte i). 16-byte objects are 16-byte\n"
@@ -195,17 +207,12 @@ void print_header(const Tables& t) {
       "#ifndef TEXELKIT_TEXELKIT_H\n#define TEXELKIT_TEXELKIT_H\n\n"
       "#include \"texelkit/types.h\"\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
-  for (auto& [family, entries] : grouped(t)) {
-    if (entries.empty()) continue;
-    print_family_comment(*family);
-    for (const Entry* e : entries) {
-      if (e->result.empty()) continue;  // exported, but its calling form has no C spelling
-      std::string params = e->params.empty() ? "void" : c_types(e->params);
-      std::string label = mangled(*e) ? " __asm__(\"" + e->symbol + "\")" : "";
-      std::printf("%s %s(%s)%s%s;\n", c_types(e->result).c_str(), e->c_name.c_str(), params.c_str(),
-                  label.c_str(), has_16_lane_value(*e) ? " TK_CLANG_CALLING_FORM" : "");
-    }
-  }
+  print_declarations(t, [](const Entry& e) {
+    std::string params = e.params.empty() ? "void" : c_types(e.params);
+    std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
+    std::printf("%s %s(%s)%s%s;\n", c_types(e.result).c_str(), e.c_name.c_str(), params.c_str(), label.c_str(),
+                has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+  });
   std::printf("\n/* %s\n */\n", comment_lines(kDataComment).c_str() + 3);
   for (const Data& d : t.data) std::printf("extern const %s;\n", c_declarator(d.ctype, d.name).c_str());
   std::printf("\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* TEXELKIT_TEXELKIT_H */\n");
@@ -261,19 +268,14 @@ void print_cl_header(const Tables& t) {
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_CL_H\n#define TEXELKIT_TEXELKIT_CL_H\n\n"
       "typedef struct ImageDescriptor ImageDescriptor;\n");
-  for (auto& [family, entries] : grouped(t)) {
-    if (entries.empty()) continue;
-    print_family_comment(*family);
-    for (const Entry* e : entries) {
-      if (e->result.empty()) continue;  // exported, but its calling form has no C spelling
-      std::string result = cl_scalar_types(e->result);
-      if (mangled(*e))
-        std::printf("%s __attribute__((overloadable)) %s(%s);\n", result.c_str(),
-                    gen::base_name(e->symbol).c_str(), cl_params(*e).c_str());
-      else
-        std::printf("%s %s(%s);\n", result.c_str(), e->c_name.c_str(), cl_params(*e).c_str());
-    }
-  }
+  print_declarations(t, [](const Entry& e) {
+    std::string result = cl_scalar_types(e.result);
+    if (mangled(e))
+      std::printf("%s __attribute__((overloadable)) %s(%s);\n", result.c_str(), gen::base_name(e.symbol).c_str(),
+                  cl_params(e).c_str());
+    else
+      std::printf("%s %s(%s);\n", result.c_str(), e.c_name.c_str(), cl_params(e).c_str());
+  });
   std::printf("\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
 }
 

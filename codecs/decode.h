@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "frame/format.h"
+#include "frame/immediate.h"
 #include "frame/srgb_lut.h"
 
 namespace tk {
@@ -86,7 +87,7 @@ inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 
     return float4(_mm_cvtph_ps(bits<__m128i>(halves)));
   } else {
     int4 wide = __builtin_convertvector(v, int4);  // zero or sign extension by S
-    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * k8;
+    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * splat_immediate(k8);
     else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O)) return float_of(wide) / 65535.0f;
     else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * k16;
     else if constexpr (T == Type::SNORM_INT8) return max_minus_one(float_of(wide) / 127.0f);

@@ -17,6 +17,7 @@
 
 #include "codecs/srgb_encode.h"
 #include "frame/format.h"
+#include "frame/immediate.h"
 #include "platform/float_to_int.h"
 
 namespace tk {
@@ -44,12 +45,23 @@ inline int4 cvt_to_norm(float4 value, float4 scale, float4 low) {
   return int4(_mm_cvtps_epi32(v));
 }
 
+// cvt_to_norm with scale S and low 0.0 as the UNORM stores need it, with the
+// scale built from an immediate. The maximum with 0.0 is left out: the
+// unsigned saturation of the narrowing that follows maps every negative
+// integer (the conversion's overflow value included) to 0, as the maximum
+// would, under every rounding mode.
+inline __m128i unorm_codes(__m128 value, float scale) {
+  __m128 s = __m128(splat_immediate(scale));
+  return _mm_cvtps_epi32(_mm_min_ps(_mm_mul_ps(value, s), s));
+}
+
 inline __m128 nan_to_zero(__m128 v) { return _mm_and_ps(v, _mm_cmpord_ps(v, v)); }
 
 // Signed 32-bit lanes narrowed with saturation to 16 or 8 bits.
 inline __m128i narrow_s16(__m128i v) { return _mm_packs_epi32(v, v); }
 inline __m128i narrow_s8(__m128i v) { return _mm_packs_epi16(narrow_s16(v), narrow_s16(v)); }
-// Lanes already in [0, 65535] (or [0, 255]) narrowed exactly.
+// Signed 32-bit lanes narrowed with unsigned saturation: negative lanes give 0;
+// the 8-bit form needs lanes of at most 32767.
 inline __m128i narrow_u16(__m128i v) { return _mm_packus_epi32(v, v); }
 inline __m128i narrow_u8(__m128i v) { return _mm_packus_epi16(narrow_u16(v), narrow_u16(v)); }
 
@@ -68,7 +80,7 @@ inline __m128i encode_lanes(__m128i v) {
   const __m128 f = _mm_castsi128_ps(v);
   if constexpr (O == Order::sRGBA || O == Order::sBGRA) {
     // Colour channels as sRGB codes, alpha (lane 3) as linear UNORM_INT8.
-    __m128i alpha = __m128i(cvt_to_norm(float4(f), float4(255.0f), float4(0.0f)));
+    __m128i alpha = unorm_codes(f, 255.0f);
     return narrow_u8(_mm_blend_epi32(srgb_codes(f), alpha, 0x8));
   } else if constexpr (T == Type::UNSIGNED_INT8) {
     return narrow_u8(_mm_min_epu32(v, _mm_set1_epi32(255)));
@@ -79,14 +91,14 @@ inline __m128i encode_lanes(__m128i v) {
   } else if constexpr (T == Type::SIGNED_INT16) {
     return narrow_s16(v);
   } else if constexpr (T == Type::UNORM_INT8) {
-    return narrow_u8(__m128i(cvt_to_norm(float4(f), float4(255.0f), float4(0.0f))));
+    return narrow_u8(unorm_codes(f, 255.0f));
   } else if constexpr (T == Type::UNORM_INT16 && O == Order::DEPTH) {
     // NaN depth stores 0; negative rounds to 0 in the conversion.
     __m128 d = nan_to_zero(_mm_mul_ps(f, _mm_set1_ps(65535.0f)));
     __m128i u = _mm_cvtsi32_si128(int(__ocl_tavu_s9_cvtfptou32rtesatf1(float4(d))));
     return _mm_min_epu32(u, _mm_set1_epi32(65535));
   } else if constexpr (T == Type::UNORM_INT16) {
-    return narrow_u16(__m128i(cvt_to_norm(float4(f), float4(65535.0f), float4(0.0f))));
+    return narrow_u16(unorm_codes(f, 65535.0f));
   } else if constexpr (T == Type::SNORM_INT8) {
     // Clamped to [-128, 127] in floats, so the conversion needs no saturation.
     __m128 s = nan_to_zero(_mm_mul_ps(f, _mm_set1_ps(127.0f)));

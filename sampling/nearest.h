@@ -14,7 +14,7 @@ namespace tk {
 template <Order O, Type T, bool Clamp>
 TK_INLINE typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
   if constexpr (Clamp) {
-    if (__builtin_expect(out_of_bounds_mask(coord, image) != 0, 0)) return border_color<FormatRow<O, T>::border>();
+    if (__builtin_expect(is_out_of_bounds(coord, image), 0)) return border_color<FormatRow<O, T>::border>();
   }
   return decode<O, T>(texel_address(coord, image, base));
 }

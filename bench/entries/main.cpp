@@ -117,7 +117,7 @@ void print_header(const Options& o) {
     std::printf("| entry | ns/call median | ns min | ns max | cycles/call median | cycles min | cycles max |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   } else {
-    std::printf("%-64s %9s %8s %8s %9s %8s %8s\n", "entry", "ns med", "ns min", "ns max", "cyc med", "cyc min",
+    std::printf("%-72s %9s %8s %8s %9s %8s %8s\n", "entry", "ns med", "ns min", "ns max", "cyc med", "cyc min",
                 "cyc max");
   }
 }
@@ -127,7 +127,7 @@ void print_row(const Options& o, const std::string& name, const Stats& s) {
     std::printf("| `%s` | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f |\n", name.c_str(), s.ns[0], s.ns[1], s.ns[2],
                 s.cycles[0], s.cycles[1], s.cycles[2]);
   else
-    std::printf("%-64s %9.2f %8.2f %8.2f %9.1f %8.1f %8.1f\n", name.c_str(), s.ns[0], s.ns[1], s.ns[2], s.cycles[0],
+    std::printf("%-72s %9.2f %8.2f %8.2f %9.1f %8.1f %8.1f\n", name.c_str(), s.ns[0], s.ns[1], s.ns[2], s.cycles[0],
                 s.cycles[1], s.cycles[2]);
 }
 

@@ -76,7 +76,7 @@ template <auto F, bool Norm>
 void storing_translation_loop(int calls) {
   const tk_float4* coord = translation_inputs<Norm>();
   const ImageDescriptor* d = image<4>();
-  alignas(16) tk_int4 out;
+  alignas(16) tk_int4 out = {};
   uint32_t acc = 0;
   for (int i = 0; i < calls; ++i) acc ^= word(F(coord[i & kMask], d, &out)) ^ word(out);
   g_sink = acc;
@@ -86,7 +86,7 @@ template <auto F, bool Norm>
 void linear_translation_loop(int calls) {
   const tk_float4* coord = translation_inputs<Norm>();
   const ImageDescriptor* d = image<4>();
-  alignas(16) tk_int4 out0, out1;
+  alignas(16) tk_int4 out0 = {}, out1 = {};
   uint32_t acc = 0;
   for (int i = 0; i < calls; ++i) acc ^= word(F(coord[i & kMask], d, &out0, &out1)) ^ word(out0) ^ word(out1);
   g_sink = acc;

@@ -113,7 +113,7 @@ template <auto F, int N, size_t... L>
 void address_group_loop(int calls, std::index_sequence<L...>) {
   const GroupInputs<N>& g = groups<N>();
   const ImageDescriptor* d = image<4>();
-  void* addr[N];
+  void* addr[N] = {};
   uintptr_t acc = 0;
   for (int i = 0; i < calls; ++i) {
     int k = i & kMask;

@@ -47,7 +47,7 @@ struct Inputs {
   tk_float4 weights[kInputs];         // 0 .. 1
   tk_float4 fcoord_norm[kInputs];     // normalized, -0.25 .. 1.25
   tk_float4 fcoord_pix[kInputs];      // texel units, -8 .. 40
-  tk_float4 colour_f[kInputs];        // -0.1 .. 1.1, some NaN-free out-of-range lanes
+  tk_float4 colour_f[kInputs];        // -0.1 .. 1.1 (some lanes outside 0 .. 1)
   tk_int4 colour_i[kInputs];          // -40000 .. 40000
   tk_uint4 colour_u[kInputs];         // 0 .. 80000
 };

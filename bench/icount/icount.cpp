@@ -81,6 +81,7 @@ C colour_of(void (*)(C, void*)) {
 
 std::vector<Case> cases() {
   std::vector<Case> c = {
+      // Hot entries on their in-range path, with the minimal count.
       TK_CASE(read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8, 14, kInside, image<4>(), pixels().bytes),
       TK_CASE(read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8, 23, kInside, image<4>(), pixels().bytes),
       TK_CASE(read_sample_NEAREST_CLAMP_RGBA_FLOAT, 18, kInside, image<16>(), pixels().bytes),
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     std::printf("| entry | instructions | minimal | ratio | |\n|---|---:|---:|---:|---|\n");
   else
     std::printf("%-72s %6s %7s %6s\n", "entry", "count", "minimal", "ratio");
-  int failed = 0;
+  int failed = 0, hot = 0, ok = 0;
   for (const Case& c : cases()) {
     if (!std::regex_search(c.name, re)) continue;
     void* entry = dlsym(lib, symbol_of(c.name).c_str());
@@ -238,11 +239,13 @@ int main(int argc, char** argv) {
       std::snprintf(minimal, sizeof minimal, "%d", c.minimal);
       std::snprintf(ratio, sizeof ratio, "%.2f", r);
       verdict = r <= 1.15 ? "ok" : "";
+      ++hot, ok += r <= 1.15;
     }
     if (markdown)
       std::printf("| `%s` | %ld | %s | %s | %s |\n", c.name.c_str(), n, minimal, ratio, verdict);
     else
       std::printf("%-72s %6ld %7s %6s %s\n", c.name.c_str(), n, minimal, ratio, verdict);
   }
+  if (hot) std::printf("%s%d of %d hot entries within 1.15 of the minimal count\n", markdown ? "\n" : "", ok, hot);
   return failed ? 1 : 0;
 }

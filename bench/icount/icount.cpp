@@ -1,0 +1,251 @@
+// texelkit-icount: instructions executed per call of hot entries, counted
+// deterministically by single-stepping a child process with ptrace.
+//
+//   texelkit-icount [--markdown] [--filter REGEX]
+//
+// For each case the child (PTRACE_TRACEME) calls the entry once to settle
+// static data and lazy bindings, stops itself with SIGSTOP and calls it
+// again. The parent single-steps it; counting starts when EIP reaches the
+// entry's address (from dlsym), whose return address is read at [ESP] then,
+// and stops when EIP reaches that return address. Everything executed in
+// between counts, the final ret and any call into the platform layer
+// included. Minimal counts are those of bit-exact hand-written versions of
+// the same in-range path; "ok" marks a count within 15 % of it.
+// Exits with 1 if a case cannot be counted.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bench/entries/bench_image.h"
+
+namespace {
+
+using bench::image;
+using bench::pixels;
+
+struct Case {
+  std::string name;
+  int minimal;                      // 0: none known
+  std::function<void(void*)> call;  // calls the entry at the given address once
+};
+
+template <class F, class... A>
+void call_entry(void* address, A... args) {
+  F f = reinterpret_cast<F>(address);
+  if constexpr (std::is_void_v<decltype(f(args...))>) {
+    f(args...);
+  } else {
+    auto r = f(args...);
+    asm volatile("" : : "m"(r));
+  }
+}
+
+#define TK_CASE(NAME, MINIMAL, ...) \
+  Case { #NAME, MINIMAL, [](void* f) { call_entry<decltype(&NAME)>(f, __VA_ARGS__); } }
+
+// Arguments on the common in-range path, inside the 32x32x8 image.
+const tk_int4 kInside = {3, 4, 2, 0};
+const tk_int4 kUpper = {4, 5, 3, 0};
+const tk_int4 kLeftOut = {-1, 4, 2, 0}, kLeftOutUpper = {0, 5, 3, 0};
+const tk_int4 kRightOut = {40, 4, 2, 0}, kRightOutUpper = {41, 5, 3, 0};
+const tk_float4 kWeights = {0.25f, 0.5f, 0.75f, 0.0f};
+// Translation inputs by normalization: normalized (TRUE) or in texel units.
+const tk_float4 kCoord_TRUE = {0.3f, 0.6f, 0.2f, 0.0f};
+const tk_float4 kCoord_FALSE = {5.5f, 7.25f, 1.5f, 0.0f};
+alignas(16) tk_int4 g_out0, g_out1;
+alignas(16) unsigned char g_texel[16];
+tk_uint4 g_soa4[4];
+tk_uint8 g_soa8[4];
+tk_uint16 g_soa16[4];
+
+template <class C>
+C colour() {
+  if constexpr (std::is_same_v<C, tk_float4>) return C{0.2f, 0.4f, 0.6f, 0.8f};
+  else return C{1, 200, 3000, 70000};
+}
+template <class C>
+C colour_of(void (*)(C, void*)) {
+  return colour<C>();
+}
+
+std::vector<Case> cases() {
+  std::vector<Case> c = {
+      // Hot entries on their in-range path, with the minimal count.
+      TK_CASE(read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8, 14, kInside, image<4>(), pixels().bytes),
+      TK_CASE(read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8, 23, kInside, image<4>(), pixels().bytes),
+      TK_CASE(read_sample_NEAREST_CLAMP_RGBA_FLOAT, 18, kInside, image<16>(), pixels().bytes),
+      TK_CASE(read_sample_LINEAR2D_NO_CLAMP_RGBA_UNORM_INT8, 48, kInside, kUpper, kWeights, image<4>(), pixels().bytes),
+      TK_CASE(read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8, 61, kInside, kUpper, kWeights, image<4>(), pixels().bytes),
+      TK_CASE(read_sample_LINEAR2D_CLAMP_RGBA_FLOAT, 46, kInside, kUpper, kWeights, image<16>(), pixels().bytes),
+      TK_CASE(read_sample_LINEAR3D_CLAMP_R_FLOAT, 74, kInside, kUpper, kWeights, image<4>(), pixels().bytes),
+      TK_CASE(trans_coord_float_float_CLAMP_TO_EDGE_TRUE_LINEAR, 22, kCoord_TRUE, image<4>(), &g_out0, &g_out1),
+      TK_CASE(trans_coord_float_REPEAT_TRUE_NEAREST, 9, kCoord_TRUE, image<4>()),
+      TK_CASE(trans_coord_float_CLAMP_TO_EDGE_FALSE_NEAREST, 7, kCoord_FALSE, image<4>()),
+      TK_CASE(write_sample_RGBA_UNORM_INT8, 11, colour<tk_float4>(), g_texel),
+      TK_CASE(write_sample_RGBA_HALF_FLOAT, 3, colour<tk_float4>(), g_texel),
+      TK_CASE(extract_pixel_pointer_quad, 9, kInside, image<4>(), (void*)pixels().bytes),
+      TK_CASE(isOutOfBoundsInt, 9, kInside, image<4>()),
+      // Out-of-range CLAMP paths.
+      Case{"read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8 (outside)", 0,
+           [](void* f) { call_entry<decltype(&read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8)>(f, kLeftOut, image<4>(), pixels().bytes); }},
+      Case{"read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8 (one corner column outside)", 0,
+           [](void* f) {
+             call_entry<decltype(&read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8)>(f, kLeftOut, kLeftOutUpper, kWeights,
+                                                                               image<4>(), pixels().bytes);
+           }},
+      Case{"read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8 (all corners outside)", 0,
+           [](void* f) {
+             call_entry<decltype(&read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8)>(f, kRightOut, kRightOutUpper, kWeights,
+                                                                               image<4>(), pixels().bytes);
+           }},
+  };
+
+  // For information: the in-range reads and writes of the core formats and
+  // every translation, generated from the tables.
+  std::vector<Case> more;
+#define TK_NEAREST(O, T, B)                                                                                    \
+  more.push_back(TK_CASE(read_sample_NEAREST_NO_CLAMP_##O##_##T, 0, kInside, image<B>(), pixels().bytes));     \
+  more.push_back(TK_CASE(read_sample_NEAREST_CLAMP_##O##_##T, 0, kInside, image<B>(), pixels().bytes));        \
+  more.push_back(TK_CASE(write_sample_##O##_##T, 0, colour_of(write_sample_##O##_##T), g_texel));
+#define TK_LINEAR(O, T, B, DIM)                                                                                \
+  more.push_back(TK_CASE(read_sample_##DIM##_NO_CLAMP_##O##_##T, 0, kInside, kUpper, kWeights, image<B>(),     \
+                         pixels().bytes));                                                                       \
+  more.push_back(TK_CASE(read_sample_##DIM##_CLAMP_##O##_##T, 0, kInside, kUpper, kWeights, image<B>(), pixels().bytes));
+#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA)                                                      \
+  if (bench::core_format(#O "_" #T)) {                                                                           \
+    TK_NEAREST(O, T, B)                                                                                          \
+    TK_BENCH_WHEN(LINEAR, TK_LINEAR(O, T, B, LINEAR1D) TK_LINEAR(O, T, B, LINEAR2D) TK_LINEAR(O, T, B, LINEAR3D)) \
+  }
+#include "texelkit/formats.def"
+#undef TK_NEAREST
+#undef TK_LINEAR
+#define TK_SAMPLER(MODE, NORM)                                                                                 \
+  more.push_back(TK_CASE(trans_coord_float_##MODE##_##NORM##_NEAREST, 0, kCoord_##NORM, image<4>()));               \
+  more.push_back(TK_CASE(trans_coord_float_float_##MODE##_##NORM##_NEAREST, 0, kCoord_##NORM, image<4>(), &g_out0)); \
+  more.push_back(TK_CASE(trans_coord_float_float_##MODE##_##NORM##_LINEAR, 0, kCoord_##NORM, image<4>(), &g_out0, &g_out1));
+#include "coords/samplers.def"
+#define TK_SOA(N)                                                                                             \
+  more.push_back(TK_CASE(soa##N##_read_sample_NEAREST_NO_CLAMP_RGBA_UNSIGNED_INT8, 0, image<4>(),              \
+                         tk_int##N(3), tk_int##N(4), pixels().bytes, &g_soa##N[0], &g_soa##N[1], &g_soa##N[2], \
+                         &g_soa##N[3]));                                                                        \
+  more.push_back(TK_CASE(soa##N##_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8, 0, image<4>(), tk_int##N(3),   \
+                         tk_int##N(4), pixels().bytes, &g_soa##N[0], &g_soa##N[1], &g_soa##N[2], &g_soa##N[3]));
+  TK_SOA(4) TK_SOA(8) TK_SOA(16)
+#undef TK_SOA
+
+  std::set<std::string> seen;
+  for (const Case& k : c) seen.insert(k.name);
+  for (Case& k : more)
+    if (seen.insert(k.name).second) c.push_back(std::move(k));
+  return c;
+}
+
+// Instructions from the entry's first instruction to its return, or -1.
+long count(const Case& c, void* entry) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    c.call(entry);
+    raise(SIGSTOP);
+    c.call(entry);
+    _exit(0);
+  }
+  int status;
+  long n = -1, result = -1;
+  unsigned long ret = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    for (long steps = 0; steps < 1000000; ++steps) {
+      if (ptrace(PTRACE_SINGLESTEP, pid, nullptr, nullptr) != 0) break;
+      if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) break;
+      user_regs_struct regs;
+      if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) break;
+      unsigned long eip = static_cast<unsigned long>(regs.eip);
+      if (n < 0) {
+        if (eip == reinterpret_cast<uintptr_t>(entry)) {
+          n = 0;
+          ret = static_cast<unsigned long>(ptrace(PTRACE_PEEKDATA, pid, regs.esp, nullptr));
+        }
+      } else if (++n, eip == ret) {
+        result = n;
+        break;
+      }
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return result;
+}
+
+// "read_sample_X (outside)" binds the symbol read_sample_X.
+std::string symbol_of(const std::string& name) { return name.substr(0, name.find(' ')); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool markdown = false;
+  std::string filter;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--markdown") markdown = true;
+    else if (a == "--filter" && i + 1 < argc) filter = argv[++i];
+    else {
+      std::fprintf(a == "--help" ? stdout : stderr, "usage: %s [--markdown] [--filter REGEX]\n", argv[0]);
+      return a == "--help" ? 0 : 2;
+    }
+  }
+  std::regex re;
+  try {
+    re = std::regex(filter);
+  } catch (const std::regex_error&) {
+    std::fprintf(stderr, "%s: bad --filter expression: %s\n", argv[0], filter.c_str());
+    return 2;
+  }
+  void* lib = dlopen("libtexelkit.so.1", RTLD_NOW);
+  if (!lib) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], dlerror());
+    return 1;
+  }
+  if (markdown)
+    std::printf("| entry | instructions | minimal | ratio | |\n|---|---:|---:|---:|---|\n");
+  else
+    std::printf("%-72s %6s %7s %6s\n", "entry", "count", "minimal", "ratio");
+  int failed = 0, hot = 0, ok = 0;
+  for (const Case& c : cases()) {
+    if (!std::regex_search(c.name, re)) continue;
+    void* entry = dlsym(lib, symbol_of(c.name).c_str());
+    long n = entry ? count(c, entry) : -1;
+    if (n <= 0) {
+      std::fprintf(stderr, "%s: could not count %s\n", argv[0], c.name.c_str());
+      ++failed;
+      continue;
+    }
+    char minimal[16] = "-", ratio[16] = "-";
+    const char* verdict = "";
+    if (c.minimal > 0) {
+      double r = double(n) / c.minimal;
+      std::snprintf(minimal, sizeof minimal, "%d", c.minimal);
+      std::snprintf(ratio, sizeof ratio, "%.2f", r);
+      verdict = r <= 1.15 ? "ok" : "";
+      ++hot, ok += r <= 1.15;
+    }
+    if (markdown)
+      std::printf("| `%s` | %ld | %s | %s | %s |\n", c.name.c_str(), n, minimal, ratio, verdict);
+    else
+      std::printf("%-72s %6ld %7s %6s %s\n", c.name.c_str(), n, minimal, ratio, verdict);
+  }
+  if (hot) std::printf("%s%d of %d hot entries within 1.15 of the minimal count\n", markdown ? "\n" : "", ok, hot);
+  return failed ? 1 : 0;
+}

@@ -5,9 +5,8 @@
 # process, so a finding fails its test (LeakSanitizer is on as well).
 # The OpenCL C and LLVM IR objects (callers and IR routines) are compiled by
 # custom commands without these flags and linked uninstrumented.
-set(TEXELKIT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
-                            -fno-omit-frame-pointer -gline-tables-only)
-add_compile_options(${TEXELKIT_SANITIZE_FLAGS})
+add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                    -fno-omit-frame-pointer -gline-tables-only)
 add_link_options(-fsanitize=address,undefined)
 
 # The sanitizer runtimes are linked statically into each executable, which

@@ -45,10 +45,11 @@ template <> Entries<4> entries<4>() { return entries4(); }
 template <> Entries<8> entries<8>() { return entries8(); }
 template <> Entries<16> entries<16>() { return entries16(); }
 
-// A descriptor whose z and w lanes of maxCoord and pitch, size and
-// boundsMask all hold values that must not matter.
+// A descriptor whose z and w lanes of maxCoord and pitch, size, sizeF and
+// boundsMask all hold values that must not matter. The fields in question
+// are set here, not derived from a size (INT_MAX + 1 would overflow).
 ImageDescriptor image(int max_x, int max_y, int pitch_x, int pitch_y) {
-  ImageDescriptor d = tktest::make_descriptor(max_x + 1, max_y + 1, 1, pitch_x, 0x000F);
+  ImageDescriptor d = tktest::make_descriptor(1, 1, 1, pitch_x, 0x000F);
   d.maxCoord = tk_int4{max_x, max_y, -7, INT_MIN};
   d.size = tk_int4{0, 0, 0, 0};
   d.pitch = tk_int4{pitch_x, pitch_y, 0x10000, 0x7FFFFFFF};

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "codecs_encode/formats_under_test.h"
-#include "frame/export.h"
 #include "fuzz/fuzz_image.h"
-#include "soa/soa_test.h"
+#include "soa/soa_entries.h"
 
 namespace {
 
-using soatest::Group;
-using soatest::to_vec;
+using soatest::GroupWrite;
+using soatest::kGroupWrites;
 using soatest::ULanes;
 
 // A texel inside the image's axes; any value in the others (pitch 0).
@@ -36,39 +35,6 @@ void scalar_write(tkfuzz::Input& in) {
   f.write(colour, const_cast<unsigned char*>(texel));
   TKFUZZ_CHECK(std::equal(want.begin(), want.end(), image.base()));
 }
-
-template <int N>
-struct GroupWrite {
-  soatest::UintFormat format;
-  void (*write)(void* const* texel, const ULanes<N> (&c)[4]);
-};
-
-constexpr int channels_of(const char* order) { return order[1] == '\0' ? 1 : order[2] == '\0' ? 2 : 4; }
-
-#define TK_PTR(i) t[i]
-#define L4(M) M(0), M(1), M(2), M(3)
-#define L8(M) L4(M), M(4), M(5), M(6), M(7)
-#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
-#define TK_ROW(N, LIST, O, T, BYTES)                                                                     \
-  {{channels_of(#O), BYTES / channels_of(#O)}, [](void* const* t, const ULanes<N>(&c)[4]) {             \
-     using U = Group<N>::U;                                                                           \
-     soa##N##_write_sample_##O##_##T(LIST(TK_PTR), to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]), \
-                                     to_vec<U>(c[3]));                                                \
-   }},
-template <int N> const std::vector<GroupWrite<N>> kGroupWrites;
-template <> const std::vector<GroupWrite<4>> kGroupWrites<4> = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(4, L4, O, T, BYTES))
-#include "frame/formats.def"
-};
-template <> const std::vector<GroupWrite<8>> kGroupWrites<8> = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(8, L8, O, T, BYTES))
-#include "frame/formats.def"
-};
-template <> const std::vector<GroupWrite<16>> kGroupWrites<16> = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(16, L16, O, T, BYTES))
-#include "frame/formats.def"
-};
-#undef TK_ROW
 
 template <int N>
 void group_write(tkfuzz::Input& in) {

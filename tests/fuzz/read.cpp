@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tkfuzz::Image image(in, f.bytes);
     tk_int4 c = coordinate(in, image, clamp);
     image.fill(in);
-    const tkfuzz::NearestReads& read = tkfuzz::kNearestReads[fi];
+    const tktest::NearestReads& read = tkfuzz::kNearestReads[fi];
     tk_uint4 got = (clamp ? read.clamp : read.no_clamp)(c, image.desc(), image.base());
     TKFUZZ_CHECK(tktest::same_bits(got, clamp ? tkfuzz::nearest(image, f, c) : tkdecode::reference(f, image.address(c))));
   } else {

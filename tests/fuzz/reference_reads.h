@@ -1,6 +1,6 @@
 // The reference of the scalar reads: every format's decoder and border
-// colour, the nearest reads in format-table order, and the reference
-// decoders as plain functions for the linear-read reference.
+// colour, and the reference decoders as plain functions for the linear-read
+// reference.
 #pragma once
 
 #include <cstdlib>
@@ -9,10 +9,12 @@
 
 #include "frame/decode_reference.h"
 #include "fuzz/fuzz_image.h"
+#include "sampling_nearest/nearest_reads.h"
 
 namespace tkfuzz {
 
 using tktest::FormatCase;
+using tktest::kNearestReads;
 using tktest::Order;
 using tktest::Type;
 
@@ -33,22 +35,6 @@ inline tk_uint4 border(const FormatCase& f) {
 inline tk_uint4 nearest(const Image& image, const FormatCase& f, tk_int4 c) {
   return image.outside(c) ? border(f) : tkdecode::reference(f, image.address(c));
 }
-
-// The nearest reads of every format, in format-table order, their colour as bits.
-struct NearestReads {
-  tk_uint4 (*clamp)(tk_int4, const ImageDescriptor*, const void*);
-  tk_uint4 (*no_clamp)(tk_int4, const ImageDescriptor*, const void*);
-};
-inline const NearestReads kNearestReads[] = {
-#define TK_FORMAT(O, T, ...)                                                                                  \
-  {[](tk_int4 c, const ImageDescriptor* i, const void* b) {                                                   \
-     return __builtin_bit_cast(tk_uint4, read_sample_NEAREST_CLAMP_##O##_##T(c, i, b));                       \
-   },                                                                                                         \
-   [](tk_int4 c, const ImageDescriptor* i, const void* b) {                                                   \
-     return __builtin_bit_cast(tk_uint4, read_sample_NEAREST_NO_CLAMP_##O##_##T(c, i, b));                    \
-   }},
-#include "frame/formats.def"
-};
 
 // The reference decoders as plain functions, one per format, for the
 // linear-read reference, which takes a decoder per format.

@@ -20,6 +20,7 @@ struct GroupRead {
   UintFormat format;
   void (*entry[2])(const ImageDescriptor*, I, I, const void*, U*, U*, U*, U*);  // NO_CLAMP, CLAMP
   bool vector_scheme;  // RGBA_UNSIGNED_INT8: group test on maxCoord, addresses from base
+  tk_uint4 (*load_pixel)(const void*);  // the scalar decoder of the format
   void read(bool clamp, const ImageDescriptor* d, const Lanes<N>& x, const Lanes<N>& y, const void* base,
             ULanes<N> (&out)[4]) const {
     entry[clamp](d, to_vec<I>(x), to_vec<I>(y), base, reinterpret_cast<U*>(&out[0]), reinterpret_cast<U*>(&out[1]),
@@ -38,7 +39,7 @@ struct GroupWrite {
   {#O "_" #T,                                                                                                 \
    {channels_of(#O), BYTES / channels_of(#O)},                                                                \
    {soa##N##_read_sample_NEAREST_NO_CLAMP_##O##_##T, soa##N##_read_sample_NEAREST_CLAMP_##O##_##T},          \
-   channels_of(#O) == 4 && BYTES == 4},
+   channels_of(#O) == 4 && BYTES == 4, load_pixel_##O##_##T},
 #define TK_PTR(i) t[i]
 #define TK_L4(M) M(0), M(1), M(2), M(3)
 #define TK_L8(M) TK_L4(M), M(4), M(5), M(6), M(7)

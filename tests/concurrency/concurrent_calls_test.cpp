@@ -42,7 +42,7 @@ struct Image {
   }
 };
 
-// One texel-sized image per texel size, and the inputs every thread shares.
+// One image per texel size, and the inputs every thread shares.
 struct Shared {
   std::mt19937 rng{2024};
   std::unique_ptr<Image> by_size[17];
@@ -60,19 +60,14 @@ struct Shared {
     for (int i = 0; i < 256; ++i) words.push_back(rng());
   }
   const Image& image(int texel) const { return *by_size[texel]; }
-  // A texel inside the image, away from where a coordinate points.
+  // Texel i of the image of that texel size, x fastest, wrapping after the last.
   const uint8_t* texel(int texel, int i) const {
     const Image& im = image(texel);
     return im.base + (i % 8) * im.desc.pitch.x + (i / 8 % 6) * im.desc.pitch.y + (i / 48 % 3) * im.desc.pitch.z;
   }
 };
 
-const tkref::Translation kNearest[] = {
-#define TK_NEAREST(M, N, NORM) {#M, tkref::Mode::M, NORM, trans_coord_float_##M##_##N##_NEAREST, trans_coord_float_float_##M##_##N##_NEAREST}
-    TK_NEAREST(NONE, FALSE, false),          TK_NEAREST(NONE, TRUE, true),  TK_NEAREST(CLAMP_TO_EDGE, FALSE, false),
-    TK_NEAREST(CLAMP_TO_EDGE, TRUE, true),   TK_NEAREST(REPEAT, TRUE, true), TK_NEAREST(MIRRORED_REPEAT, TRUE, true),
-#undef TK_NEAREST
-};
+// The linear translations (the nearest ones are tkref::kTranslations).
 using LinearTranslation = tk_float4 (*)(tk_float4, const ImageDescriptor*, tk_int4*, tk_int4*);
 const LinearTranslation kLinear[] = {
     trans_coord_float_float_NONE_FALSE_LINEAR,  trans_coord_float_float_CLAMP_TO_EDGE_FALSE_LINEAR,
@@ -89,7 +84,7 @@ using Job = std::function<void(const Shared&, uint8_t* slot, Bytes& out)>;
 void translations(const Shared& s, uint8_t*, Bytes& out) {
   const ImageDescriptor* d = &s.image(4).desc;
   for (tk_float4 c : s.floats) {
-    for (const tkref::Translation& t : kNearest) {
+    for (const tkref::Translation& t : tkref::kTranslations) {
       alignas(16) tk_int4 stored;
       append(out, t.get(c, d));
       append(out, t.store(c, d, &stored));

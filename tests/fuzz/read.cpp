@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.fill(in);
     const tktest::NearestReads& read = tkfuzz::kNearestReads[fi];
     tk_uint4 got = (clamp ? read.clamp : read.no_clamp)(c, image.desc(), image.base());
-    TKFUZZ_CHECK(tktest::same_bits(got, clamp ? tkfuzz::nearest(image, f, c) : tkdecode::reference(f, image.address(c))));
+    tk_uint4 want = clamp ? tkfuzz::nearest(image, f, c) : tkdecode::reference(f, image.address(c));
+    TKFUZZ_CHECK(tktest::same_bits(got, want));
   } else {
     const auto& formats = tkfuzz::linear_formats();
     const tkfuzz::LinearFormat& f = formats[size_t(in.below(int(formats.size())))];

@@ -28,8 +28,8 @@ void run(tkfuzz::Input& in) {
   const std::array<uint32_t, 4> border = {0, 0, 0, e.format.channels == 4 ? 0u : 1u};
   for (int i = 0; i < N; ++i) {
     bool outside = clamp && (e.vector_scheme ? !ref_inside(d, x[i], y[i]) : ref_scalar_outside(d, x[i], y[i]));
-    uint32_t texel = ref_address(d, uintptr_t(image.base()), x[i], y[i]);
-    std::array<uint32_t, 4> want = outside ? border : ref_decode(reinterpret_cast<const unsigned char*>(uintptr_t(texel)), e.format);
+    auto texel = reinterpret_cast<const unsigned char*>(uintptr_t(ref_address(d, uintptr_t(image.base()), x[i], y[i])));
+    std::array<uint32_t, 4> want = outside ? border : ref_decode(texel, e.format);
     for (int k = 0; k < 4; ++k) TKFUZZ_CHECK(out[k][i] == want[k]);
   }
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
-# ninja, the GoogleTest sources, stb (PNG I/O of the tools), the i386 sanitizer
-# runtimes (libclang-rt-14-dev, for the sanitized test build) and python3. Runs apt-get when root, otherwise
-# prints the command to run.
+# ninja, the GoogleTest sources, stb (PNG I/O of the tools), clang 14's i386
+# sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
+# the fuzz targets) and python3. Runs apt-get when root, otherwise prints the
+# command to run.
 set -euo pipefail
 
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev)

@@ -8,68 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "frame/export.h"
-#include "soa/soa_test.h"
+#include "soa/soa_entries.h"
 
 namespace {
 
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-template <int N>
-struct ReadEntry {
-  using I = typename Group<N>::I;
-  using U = typename Group<N>::U;
-  using Fn = void (*)(const ImageDescriptor*, I, I, const void*, U*, U*, U*, U*);
-  std::string name;
-  UintFormat format;
-  Fn clamp, no_clamp;
-  tk_uint4 (*load_pixel)(const void*);
-  bool vector_scheme() const { return name == "RGBA_UNSIGNED_INT8"; }
-};
-
-constexpr int channels_of(const char* order) { return order[1] == '\0' ? 1 : order[2] == '\0' ? 2 : 4; }
-
-// The entries of every format with structure-of-arrays access, per N.
-#define TK_ROW(N, O, T, BYTES)                                                                     \
-  {#O "_" #T, {channels_of(#O), BYTES / channels_of(#O)}, soa##N##_read_sample_NEAREST_CLAMP_##O##_##T, \
-   soa##N##_read_sample_NEAREST_NO_CLAMP_##O##_##T, load_pixel_##O##_##T},
-template <int N> std::vector<ReadEntry<N>> read_entries();
-template <> std::vector<ReadEntry<4>> read_entries<4>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(4, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
-template <> std::vector<ReadEntry<8>> read_entries<8>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(8, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
-template <> std::vector<ReadEntry<16>> read_entries<16>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(16, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
+template <int N> using ReadEntry = GroupRead<N>;
+template <int N> const std::vector<ReadEntry<N>>& read_entries() { return kGroupReads<N>; }
 
 // Four aligned result vectors prefilled with garbage.
 template <int N>
 struct Out {
   alignas(64) ULanes<N> c[4];
   Out() { std::memset(c, 0xCD, sizeof c); }
-  template <class U>
-  U* at(int k) { return reinterpret_cast<U*>(&c[k]); }
 };
 
 template <int N>
 void call(const ReadEntry<N>& e, bool clamp, const ImageDescriptor& d, const Lanes<N>& x, const Lanes<N>& y,
           const void* base, Out<N>& o) {
-  using I = typename ReadEntry<N>::I;
-  using U = typename ReadEntry<N>::U;
-  (clamp ? e.clamp : e.no_clamp)(&d, to_vec<I>(x), to_vec<I>(y), base, o.template at<U>(0), o.template at<U>(1),
-                                 o.template at<U>(2), o.template at<U>(3));
+  e.read(clamp, &d, x, y, base, o.c);
 }
 
 // Lane i must be the colour of (x_i, y_i) under the entry's own scheme.
@@ -78,8 +37,8 @@ void expect_lanes(const ReadEntry<N>& e, bool clamp, const ImageDescriptor& d, c
                   const Lanes<N>& y, const void* base, const Out<N>& o) {
   const std::array<uint32_t, 4> border = {0, 0, 0, e.format.channels == 4 ? 0u : 1u};
   for (int i = 0; i < N; ++i) {
-    bool outside = clamp && (e.vector_scheme() ? !ref_inside(d, x[i], y[i]) : ref_scalar_outside(d, x[i], y[i]));
-    const void* storage = e.vector_scheme() ? base : d.pixels;
+    bool outside = clamp && (e.vector_scheme ? !ref_inside(d, x[i], y[i]) : ref_scalar_outside(d, x[i], y[i]));
+    const void* storage = e.vector_scheme ? base : d.pixels;
     const unsigned char* texel =
         reinterpret_cast<const unsigned char*>(uintptr_t(ref_address(d, uintptr_t(storage), x[i], y[i])));
     std::array<uint32_t, 4> want = outside ? border : ref_decode(texel, e.format);
@@ -115,7 +74,7 @@ void check_random(std::mt19937& rng) {
       // argument point at different contents.
       GuardedImage pixels(rng, e.format, w, h, row_pad, round % 3 ? 0x00FF : 0x0FFF, at_end);
       GuardedImage other(rng, e.format, w, h, row_pad, 0x00FF, at_end);
-      const void* base = round % 5 == 0 && !e.vector_scheme() ? nullptr : other.buffer->data();
+      const void* base = round % 5 == 0 && !e.vector_scheme ? nullptr : other.buffer->data();
       for (bool clamp : {true, false}) {
         Lanes<N> x, y;
         for (int i = 0; i < N; ++i) {
@@ -157,7 +116,7 @@ void check_all_outside() {
   GuardedBuffer guard(16);
   for (const AllOutsideCase& c : kAllOutside) {
     for (const ReadEntry<N>& e : read_entries<N>()) {
-      if (e.vector_scheme() != c.vector_scheme) continue;
+      if (e.vector_scheme != c.vector_scheme) continue;
       ImageDescriptor d = tktest::make_descriptor(6, 5, 1, e.format.bytes(), c.bounds_mask, 0, 0, guard.invalid());
       d.size = c.size;
       d.maxCoord = c.max_coord;

@@ -5,52 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "frame/export.h"
-#include "soa/soa_test.h"
+#include "soa/soa_entries.h"
 
 namespace {
 
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-template <int N>
-struct WriteEntry {
-  std::string name;
-  UintFormat format;
-  void (*write)(void* const* texel, const ULanes<N> (&c)[4]);
-};
-
-constexpr int channels_of(const char* order) { return order[1] == '\0' ? 1 : order[2] == '\0' ? 2 : 4; }
-
-#define TK_PTR(i) t[i]
-#define L4(M) M(0), M(1), M(2), M(3)
-#define L8(M) L4(M), M(4), M(5), M(6), M(7)
-#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
-#define TK_ROW(N, LIST, O, T, BYTES)                                                                      \
-  {#O "_" #T, {channels_of(#O), BYTES / channels_of(#O)}, [](void* const* t, const ULanes<N>(&c)[4]) {  \
-     using U = Group<N>::U;                                                                            \
-     soa##N##_write_sample_##O##_##T(LIST(TK_PTR), to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]),  \
-                                     to_vec<U>(c[3]));                                                 \
-   }},
-template <int N> std::vector<WriteEntry<N>> write_entries();
-template <> std::vector<WriteEntry<4>> write_entries<4>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(4, L4, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
-template <> std::vector<WriteEntry<8>> write_entries<8>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(8, L8, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
-template <> std::vector<WriteEntry<16>> write_entries<16>() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_ROW(16, L16, O, T, BYTES))
-#include "frame/formats.def"
-  };
-}
+template <int N> using WriteEntry = GroupWrite<N>;
+template <int N> const std::vector<WriteEntry<N>>& write_entries() { return kGroupWrites<N>; }
 
 constexpr unsigned char kCanary = 0x5A;
 

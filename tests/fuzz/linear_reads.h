@@ -1,0 +1,37 @@
+// The linear reads of every float-class format with the reference read of
+// the linear-read tests, its corner colours taken from the reference
+// decoders instead of the library's.
+#pragma once
+
+#include <vector>
+
+#include "fuzz/reference_reads.h"
+#include "sampling_linear/read_reference.h"
+
+namespace tkfuzz {
+
+struct LinearFormat {
+  tkref::Format entries;    // the library's reads
+  tkref::Format reference;  // the same format, decoded by the reference
+  const FormatCase* format;
+};
+
+inline const std::vector<LinearFormat>& linear_formats() {
+  static const std::vector<LinearFormat> formats = [] {
+    std::vector<LinearFormat> v;
+    for (const tkref::Format& f : tkref::formats) {
+      tkref::Format ref = f;
+      RefDecoder d = ref_decoder(f.name);
+      ref.load_pixel = d.first;
+      if (f.load_value) ref.load_value = d.second;
+      const FormatCase* fc = nullptr;
+      for (size_t i = 0; i < kFormatCount; ++i)
+        if (format(i).name == f.name) fc = &format(i);
+      v.push_back({f, ref, fc});
+    }
+    return v;
+  }();
+  return formats;
+}
+
+}  // namespace tkfuzz

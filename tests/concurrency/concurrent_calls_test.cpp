@@ -225,7 +225,7 @@ void vector_routines(const Shared& s, uint8_t*, Bytes& out) {
     }
     for (int k = 0; k < 4; ++k) {
       a4[k] = a16[k] >> (k * 7);
-      l4[k] = int64_t(a16[k]) << 20 | uint32_t(b16[k]);
+      l4[k] = int64_t(uint64_t(int64_t(a16[k])) << 20 | uint32_t(b16[k]));
       d4[k] = double(a16[k]) / double(b16[k] | 1);
     }
     for (int k = 0; k < 8; ++k) a8[k] = a16[k + 8] >> (k * 3);

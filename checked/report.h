@@ -1,0 +1,19 @@
+// How a failed check reports: one line on standard error, then abort.
+#pragma once
+
+#include "frame/vectors.h"
+
+namespace tk::checked {
+
+// Writes "texelkit-checked: <entry>: <printf-formatted message>\n" to
+// standard error in one write and aborts the process.
+[[noreturn]] void fail(const char* entry, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The axis name of lane i: x, y, z or w.
+inline char axis(int lane) { return "xyzw"[lane]; }
+
+// The bounds test of the CLAMP reads, lane by lane: nonzero when a lane that
+// boundsMask selects is below 0 or at least size.
+bool outside(int4 coord, const ImageDescriptor* image);
+
+}  // namespace tk::checked

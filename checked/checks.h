@@ -20,7 +20,7 @@ namespace tk::checked {
 enum Reads : unsigned {
   kAlignmentOnly = 0,
   kExtents = 1,     // maxCoord, size, sizeF: they must describe one image
-  kBoundsMask = 2,  // boundsMask: it must not select a lane the image lacks
+  kBoundsMask = 2,  // boundsMask: it must not select an axis the image lacks
 };
 
 void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads);

@@ -29,11 +29,12 @@ void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads)
     }
   }
   if (reads & kBoundsMask) {
-    // A selected lane of size 0 (or less) makes every read return the
-    // border colour: the image does not have that axis.
-    for (int i = 0; i < 4; ++i)
+    // A selected axis of size 0 (or less) makes every read return the
+    // border colour: the image does not have that axis. Lane w is no axis;
+    // what selecting it does is the runtime's choice.
+    for (int i = 0; i < 3; ++i)
       if ((image->boundsMask >> (4 * i) & 0xF) && image->size[i] <= 0)
-        fail(entry, "image boundsMask 0x%04x selects lane %c, which the image lacks (size.%c %d)",
+        fail(entry, "image boundsMask 0x%04x selects axis %c, which the image lacks (size.%c %d)",
              image->boundsMask & 0xFFFF, axis(i), axis(i), image->size[i]);
   }
 }

@@ -25,3 +25,12 @@ libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir texelkit)
 clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" $flags \
   -Wl,-rpath,"$libdir" -o "$prefix/consumer-pc"
 "$prefix/consumer-pc"
+
+# The checked library, installed beside it: linked in its place, or preloaded
+# over it, the consumer runs unchanged.
+# shellcheck disable=SC2086
+clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" \
+  ${flags/-ltexelkit/-ltexelkit-checked} -Wl,-rpath,"$libdir" -o "$prefix/consumer-checked"
+readelf -dW "$prefix/consumer-checked" | grep -q 'Shared library: \[libtexelkit-checked.so.1\]'
+"$prefix/consumer-checked"
+LD_PRELOAD="$libdir/libtexelkit-checked.so.1" "$prefix/consumer-pc"

@@ -30,13 +30,15 @@ void aligned(const char* entry, const char* argument, const void* pointer, unsig
 // coord * pitch is not 0.
 void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image);
 
-// The 16-byte texel at coord (counted from base) is 16-byte aligned; with
-// clamp, only when the bounds test finds coord inside (else nothing is read).
-void texel_aligned(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                   const void* base, bool clamp);
+// The texel at coord (counted from base) that a read loads: inside, and
+// 16-byte aligned if texel16. With clamp, only when the bounds test finds
+// coord inside (else nothing is read); then the axes that boundsMask does
+// not select are the ones that can still lie outside.
+void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
+                const void* base, bool clamp, bool texel16);
 
-// The 2, 4 or 8 corners of a linear read: inside (without clamp), and
-// 16-byte aligned where the texel is 16 bytes and is read.
+// Every corner of a linear read (2, 4 or 8) as texel_read; without clamp,
+// coord0 and coord1 are checked first and named in a report.
 void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 coord0, int4 coord1,
                     const ImageDescriptor* image, const void* base);
 
@@ -61,8 +63,7 @@ inline void texel_access(const char* entry, const void* texel) {
 template <Order O, Type T, bool Clamp>
 inline void nearest_read(const char* entry, int4 coord, const ImageDescriptor* image, const void* base) {
   descriptor(entry, image, kExtents | (Clamp ? kBoundsMask : 0));
-  if constexpr (!Clamp) inside(entry, "coord", coord, image);
-  if constexpr (texel16<O, T>) texel_aligned(entry, "coord", coord, image, base, Clamp);
+  texel_read(entry, "coord", coord, image, base, Clamp, texel16<O, T>);
 }
 
 template <int Dim, Order O, Type T, bool Clamp>

@@ -1,5 +1,5 @@
-// Checks of the coordinates that reads without a bounds test are given, and
-// of the addresses of 16-byte texels.
+// Checks of the coordinates of the texels a read loads, and of the
+// addresses of 16-byte texels.
 #include <cstdint>
 
 #include "checked/checks.h"
@@ -18,9 +18,14 @@ void inside(const char* entry, const char* argument, int4 coord, const ImageDesc
   }
 }
 
-void texel_aligned(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                   const void* base, bool clamp) {
-  if (clamp && outside(coord, image)) return;  // the border colour: nothing is read
+void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
+                const void* base, bool clamp, bool texel16) {
+  // Where the bounds test finds coord outside, the border colour is taken
+  // and nothing is read; otherwise the axes boundsMask does not select must
+  // hold coord as well.
+  if (clamp && outside(coord, image)) return;
+  inside(entry, argument, coord, image);
+  if (!texel16) return;
   const int4 p = image->pitch;
   uint32_t address = uint32_t(uintptr_t(base)) + uint32_t(coord.x) * uint32_t(p.x) +
                      uint32_t(coord.y) * uint32_t(p.y) + uint32_t(coord.z) * uint32_t(p.z);
@@ -37,7 +42,6 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
     inside(entry, "coord0", coord0, image);
     inside(entry, "coord1", coord1, image);
   }
-  if (!texel16) return;
   // Corner d takes lane i from coord1 where bit i of d is set; the mixed
   // corners have w = 0, and in 2D also z = 0.
   for (int d = 0; d < (1 << dim); ++d) {
@@ -48,7 +52,7 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
                                     dim == 3 ? (d & 4 ? coord1.z : coord0.z) : 0, 0};
     char name[16] = "corner T";
     for (int i = 0; i < dim; ++i) name[8 + i] = d >> i & 1 ? '1' : '0';
-    texel_aligned(entry, name, corner, image, base, clamp);
+    texel_read(entry, name, corner, image, base, clamp, texel16);
   }
 }
 

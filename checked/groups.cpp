@@ -31,8 +31,8 @@ void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, cons
     int4 coord = {x[i], y[i], 0, 0};
     char argument[32];
     snprintf(argument, sizeof argument, "work-item %d coord", i);
-    if (!kind.clamp) inside(entry, argument, coord, image);
-    if (kind.texel16) texel_aligned(entry, argument, coord, image, image->pixels, kind.clamp);
+    if (!kind.vector_scheme) texel_read(entry, argument, coord, image, image->pixels, kind.clamp, kind.texel16);
+    else if (!kind.clamp) inside(entry, argument, coord, image);  // the CLAMP test covers x and y
   }
 }
 

@@ -53,8 +53,13 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
   ImageDescriptor square = make_descriptor(4, 4, 1, 4, 0x00FF);
   // The corners a NaN gives under REPEAT, and the corners of 1.75 under NONE
   // on a one-row image: (1, -1, -1, 0) reads a row and a slice before it.
-  alignas(16) tk_int4 nan_corner[2], row_corner[2];
+  alignas(16) tk_int4 nan_corner[2], row_corner[2], plane_corner[2];
   trans_coord_float_float_REPEAT_TRUE_LINEAR(nan_x, &square, &nan_corner[0], &nan_corner[1]);
+  // z = 0.0 under NONE on a 2D image gives a lower z corner of -1, which a
+  // boundsMask of 0x00FF leaves untested.
+  trans_coord_float_float_NONE_FALSE_LINEAR(tk_float4{2.0f, 2.0f, 0.0f, 0.0f}, &square, &plane_corner[0],
+                                            &plane_corner[1]);
+  ImageDescriptor x_only = make_descriptor(4, 4, 1, 4, 0x000F);
   trans_coord_float_float_NONE_FALSE_LINEAR(tk_float4{1.75f, 0.0f, 0.0f, 0.0f}, &row, &row_corner[0], &row_corner[1]);
   ASSERT_EQ(nan_corner[0].x, -2147483644);
   char nan_text[96];
@@ -127,6 +132,21 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
       {"read_sample_LINEAR3D_NO_CLAMP_DEPTH_FLOAT",
        [&] { read_sample_LINEAR3D_NO_CLAMP_DEPTH_FLOAT(zero4, tk_int4{1, 4, 0, 0}, half, &image, aligned_bytes); },
        "coord1 (1,4,0,0) outside the image (maxCoord 3,3,0) on axis y"},
+      // Reads with the bounds test, on the axes boundsMask leaves untested.
+      {"read_sample_LINEAR2D_CLAMP_R_UNORM_INT8",
+       [&] { read_sample_LINEAR2D_CLAMP_R_UNORM_INT8(plane_corner[0], plane_corner[1], half, &square, aligned_bytes); },
+       "corner T00 (1,1,-1,0) outside the image (maxCoord 3,3,0) on axis z"},
+      {"read_sample_NEAREST_CLAMP_RG_HALF_FLOAT",
+       [&] { read_sample_NEAREST_CLAMP_RG_HALF_FLOAT(tk_int4{0, 4, 0, 0}, &x_only, aligned_bytes); },
+       "coord (0,4,0,0) outside the image (maxCoord 3,3,0) on axis y"},
+      {"soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8",
+       [&] {
+         ImageDescriptor d = x_only;
+         d.pixels = aligned_bytes;
+         soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8(&d, zero4, tk_int4{0, 0, 0, -1}, nullptr, &r4, &g4, &b4,
+                                                        &a4[0]);
+       },
+       "work-item 3 coord (0,-1,0,0) outside the image (maxCoord 3,3,0) on axis y"},
       {"soa4_read_sample_NEAREST_NO_CLAMP_R_UNSIGNED_INT16",
        [&] {
          soa4_read_sample_NEAREST_NO_CLAMP_R_UNSIGNED_INT16(&group, tk_int4{0, 1, 6, 0}, zero4, nullptr, &r4, &g4,
@@ -173,6 +193,7 @@ TEST(Checked, CallsThatKeepThePreconditionsPass) {
   ImageDescriptor flat = make_descriptor(4, 4, 0, 4, 0x00FF);  // no z axis, but a natural pitch.z
   ImageDescriptor all_lanes = make_descriptor(4, 4, 1, 4, 0xFFFF);  // w selected with size.w 0
   ImageDescriptor rgba32 = make_descriptor(4, 4, 1, 16, 0x00FF);
+  ImageDescriptor x_only = make_descriptor(4, 4, 1, 4, 0x000F);
   alignas(16) tk_int4 out;
   const std::function<void()> calls[] = {
       // coordinate 0 on an axis of size 0 adds nothing to the address
@@ -182,6 +203,8 @@ TEST(Checked, CallsThatKeepThePreconditionsPass) {
       // outside a CLAMP read nothing is read, so a misaligned base is harmless
       [&] { read_sample_NEAREST_CLAMP_RGBA_FLOAT(tk_int4{4, 0, 0, 0}, &rgba32, off4); },
       [&] { read_sample_NEAREST_CLAMP_R_FLOAT(tk_int4{0, 0, 0, 0}, &all_lanes, aligned_bytes); },
+      // a border read loads nothing, so its untested axes do not matter
+      [&] { read_sample_NEAREST_CLAMP_R_FLOAT(tk_int4{4, 9, 0, 0}, &x_only, aligned_bytes); },
       // NONE_FALSE translations do not read the descriptor
       [&] { trans_coord_float_float_NONE_FALSE_NEAREST(tk_float4{}, nullptr, &out); },
       // isOutOfBoundsInt takes any field values

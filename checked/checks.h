@@ -27,15 +27,15 @@ void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads)
 void aligned(const char* entry, const char* argument, const void* pointer, unsigned alignment);
 
 // coord lies inside the image on every axis x, y, z whose address term
-// coord * pitch is not 0.
-void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image);
+// coord * pitch is not 0. item >= 0 names work-item item's argument.
+void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, int item = -1);
 
 // The texel at coord (counted from base) that a read loads: inside, and
 // 16-byte aligned if texel16. With clamp, only when the bounds test finds
 // coord inside (else nothing is read); then the axes that boundsMask does
 // not select are the ones that can still lie outside.
 void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                const void* base, bool clamp, bool texel16);
+                const void* base, bool clamp, bool texel16, int item = -1);
 
 // Every corner of a linear read (2, 4 or 8) as texel_read; without clamp,
 // coord0 and coord1 are checked first and named in a report.

@@ -7,31 +7,31 @@
 
 namespace tk::checked {
 
-void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image) {
+void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, int item) {
   for (int i = 0; i < 3; ++i) {
     // An axis whose pitch or coordinate is 0 adds nothing to the address:
     // the lanes of axes the image lacks may hold anything when pitch is 0.
     if (image->pitch[i] == 0 || coord[i] == 0) continue;
     if (coord[i] < 0 || coord[i] >= image->size[i])
-      fail(entry, "%s (%d,%d,%d,%d) outside the image (maxCoord %d,%d,%d) on axis %c", argument, coord.x, coord.y,
-           coord.z, coord.w, image->maxCoord.x, image->maxCoord.y, image->maxCoord.z, axis(i));
+      fail(entry, "%s (%d,%d,%d,%d) outside the image (maxCoord %d,%d,%d) on axis %c", Label(argument, item).text,
+           coord.x, coord.y, coord.z, coord.w, image->maxCoord.x, image->maxCoord.y, image->maxCoord.z, axis(i));
   }
 }
 
 void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                const void* base, bool clamp, bool texel16) {
+                const void* base, bool clamp, bool texel16, int item) {
   // Where the bounds test finds coord outside, the border colour is taken
   // and nothing is read; otherwise the axes boundsMask does not select must
   // hold coord as well.
   if (clamp && outside(coord, image)) return;
-  inside(entry, argument, coord, image);
+  inside(entry, argument, coord, image, item);
   if (!texel16) return;
   const int4 p = image->pitch;
   uint32_t address = uint32_t(uintptr_t(base)) + uint32_t(coord.x) * uint32_t(p.x) +
                      uint32_t(coord.y) * uint32_t(p.y) + uint32_t(coord.z) * uint32_t(p.z);
   if (address % 16 != 0)
-    fail(entry, "%s (%d,%d,%d,%d) addresses texel 0x%08x, not 16-byte aligned", argument, coord.x, coord.y,
-         coord.z, coord.w, address);
+    fail(entry, "%s (%d,%d,%d,%d) addresses texel 0x%08x, not 16-byte aligned", Label(argument, item).text,
+         coord.x, coord.y, coord.z, coord.w, address);
 }
 
 void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 coord0, int4 coord1,

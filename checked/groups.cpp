@@ -1,6 +1,4 @@
 // Checks of the structure-of-arrays reads and gathers.
-#include <cstdio>
-
 #include "checked/checks.h"
 #include "checked/report.h"
 
@@ -29,10 +27,8 @@ void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, cons
   else outputs(entry, 4, out);  // one 32-bit store per lane
   for (int i = 0; i < n; ++i) {
     int4 coord = {x[i], y[i], 0, 0};
-    char argument[32];
-    snprintf(argument, sizeof argument, "work-item %d coord", i);
-    if (!kind.vector_scheme) texel_read(entry, argument, coord, image, image->pixels, kind.clamp, kind.texel16);
-    else if (!kind.clamp) inside(entry, argument, coord, image);  // the CLAMP test covers x and y
+    if (!kind.vector_scheme) texel_read(entry, "coord", coord, image, image->pixels, kind.clamp, kind.texel16, i);
+    else if (!kind.clamp) inside(entry, "coord", coord, image, i);  // the CLAMP test covers x and y
   }
 }
 

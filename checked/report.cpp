@@ -25,6 +25,11 @@ void fail(const char* entry, const char* format, ...) {
   abort();
 }
 
+Label::Label(const char* argument, int item) {
+  if (item < 0) snprintf(text, sizeof text, "%s", argument);
+  else snprintf(text, sizeof text, "work-item %d %s", item, argument);
+}
+
 bool outside(int4 coord, const ImageDescriptor* image) {
   for (int i = 0; i < 4; ++i)
     if ((coord[i] < 0 || coord[i] >= image->size[i]) && (image->boundsMask >> (4 * i) & 0xF)) return true;

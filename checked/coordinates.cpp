@@ -44,8 +44,8 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
   }
   // Corner d takes lane i from coord1 where bit i of d is set; the mixed
   // corners have w = 0, and in 2D also z = 0.
-  for (int d = 0; d < (1 << dim); ++d) {
-    const int all = (1 << dim) - 1;
+  const int all = (1 << dim) - 1;
+  for (int d = 0; d <= all; ++d) {
     int4 corner = d == 0     ? coord0
                   : d == all ? coord1
                              : int4{d & 1 ? coord1.x : coord0.x, d & 2 ? coord1.y : coord0.y,

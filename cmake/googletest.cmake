@@ -32,4 +32,20 @@ function(texelkit_gtest name)
     TK_EXPORTS_TXT="${TEXELKIT_EXPORTS_TXT}"
     TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # The same tests a second time against the checked library, preloaded over
+  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS.
+  if(TARGET texelkit-checked)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "checked."
+      TEST_FILTER "-${TEXELKIT_UNCHECKED_TESTS}"
+      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-checked>" LABELS checked)
+    add_dependencies(${name} texelkit-checked)
+  endif()
 endfunction()
+
+# Left out of the checked run (a gtest filter): the suites that read
+# libtexelkit.so as a file (export list, dynamic section, symbols looked up
+# in it), and the tests that break a caller precondition on purpose to show
+# what the release library does then (a natural pitch on an axis the image
+# lacks, boundsMask selecting an axis of size 0).
+set(TEXELKIT_UNCHECKED_TESTS
+  "Exports.*:PlatformBinding.*:Exists.*:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading")

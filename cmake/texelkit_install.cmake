@@ -1,18 +1,26 @@
-# Installation: the library (and the platform layer when it is built), the
-# headers, the manifest, a pkg-config file and a CMake package with the
-# imported target texelkit::texelkit.
+# Installation: the library, the checked library and the platform layer
+# (each when it is built), the headers, the manifest, a pkg-config file and a
+# CMake package with the imported targets texelkit::texelkit and
+# texelkit::texelkit-checked.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(TEXELKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/texelkit)
-set(installed_targets texelkit)
+# texelkit::texelkit-checked is a drop-in for texelkit::texelkit.
+set(texelkit_libraries texelkit)
+if(TARGET texelkit-checked)
+  list(APPEND texelkit_libraries texelkit-checked)
+endif()
+set(installed_targets ${texelkit_libraries})
 if(TARGET texelkit-platform)
   list(APPEND installed_targets texelkit-platform)
 endif()
 
-# Callers pass 256-bit vectors in ymm registers: they need the same CPU flags.
-target_compile_options(texelkit INTERFACE -mavx2 -mfma -mf16c)
-target_include_directories(texelkit INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+foreach(library ${texelkit_libraries})
+  # Callers pass 256-bit vectors in ymm registers: they need the same CPU flags.
+  target_compile_options(${library} INTERFACE -mavx2 -mfma -mf16c)
+  target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()
 
 install(TARGETS ${installed_targets} EXPORT texelkit-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

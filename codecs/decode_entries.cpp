@@ -5,6 +5,7 @@
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                               \
   TK_API CLS load_pixel_##O##_##T(const void* texel) {                                 \
+    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel));     \
     return tk::decode<tk::Order::O, tk::Type::T>(texel);                                \
   }                                                                                     \
   TK_WHEN(VAL, TK_API float load_value_##O##_##T(const void* texel) {                   \

@@ -5,6 +5,7 @@
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                \
   TK_API void write_sample_##O##_##T(CLS colour, void* texel) {          \
+    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
     tk::encode<tk::Order::O, tk::Type::T>(colour, texel);                \
   }
 #include "frame/formats.def"

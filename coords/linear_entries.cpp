@@ -6,6 +6,7 @@
 #define TK_SAMPLER(MODE, NORM)                                                                          \
   TK_API float4 trans_coord_float_float_##MODE##_##NORM##_LINEAR(float4 coord, const ImageDescriptor* image, \
                                                                   int4* out0, int4* out1) {            \
+    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out0, out1)); \
     return tk::translate_linear<tk::Address::MODE, TK_NORMALIZED_##NORM>(coord, image, out0, out1);    \
   }
 #include "coords/samplers.def"

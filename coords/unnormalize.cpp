@@ -4,4 +4,7 @@
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
 
-TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) { return tk::unnormalize(coord, image); }
+TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) {
+  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));
+  return tk::unnormalize(coord, image);
+}

@@ -7,6 +7,8 @@
 #define TK_LINEAR_READ(FILTER, DIM, BORDER, CLAMP, O, T)                                                   \
   TK_API float4 read_sample_##FILTER##_##BORDER##_##O##_##T(int4 coord0, int4 coord1, float4 weights,       \
                                                            const ImageDescriptor* image, const void* base) { \
+    TK_CHECK(tk::checked::linear_read<DIM, tk::Order::O, tk::Type::T, CLAMP>(__func__, coord0, coord1, image,  \
+                                                                            base));                          \
     return tk::read_linear<DIM, CLAMP, tk::Order::O, tk::Type::T>(coord0, coord1, weights, image, base);     \
   }
 

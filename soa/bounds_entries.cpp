@@ -21,11 +21,13 @@ inline void store_addresses(tk::soa::UintV<N> address, Slot... slot) {
 
 #define TK_SOA_INSIDE(N, ACCESS)                                                                  \
   TK_API int##N soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor* image, int##N x, int##N y) { \
+    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));                   \
     return tk::soa::inside_mask<N>(image, x, y);                                                  \
   }
 #define TK_SOA_ADDRESSES(N, ACCESS)                                                                  \
   TK_API void soa##N##_extract_pixel_pointer_quad_##ACCESS(const ImageDescriptor* image, int##N x, int##N y, \
                                                            void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) { \
+    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kAlignmentOnly));                 \
     store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), TK_SOA_LIST##N(TK_SOA_SLOT_ARG)); \
   }
 #define TK_SOA_BOUNDS_ENTRIES(N) \

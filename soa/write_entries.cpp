@@ -49,6 +49,7 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
   TK_API void soa##N##_write_sample_##O##_##T(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red,          \
                                               uint##N green, uint##N blue, uint##N alpha) {             \
     void* const texel[] = {TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)};                                            \
+    TK_CHECK(tk::checked::soa_write<tk::Order::O, tk::Type::T, N>(__func__, texel));                       \
     write_group<tk::Order::O, tk::Type::T, N>(texel, red, green, blue, alpha);                           \
   }
 

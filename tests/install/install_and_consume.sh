@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# install_and_consume.sh BUILD_DIR SOURCE_DIR: installs the built library into
-# a temporary prefix, then builds and runs the consumer example against the
-# installed tree, once through find_package and once through pkg-config.
+# install_and_consume.sh BUILD_DIR SOURCE_DIR [checked]: installs the built
+# library into a temporary prefix, then builds and runs the consumer example
+# against the installed tree, once through find_package and once through
+# pkg-config; with "checked", also against the installed checked library.
 set -euo pipefail
-build=$1 src=$2
+build=$1 src=$2 checked=${3:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/usr" >/dev/null
@@ -25,3 +26,13 @@ libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir texelkit)
 clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" $flags \
   -Wl,-rpath,"$libdir" -o "$prefix/consumer-pc"
 "$prefix/consumer-pc"
+
+[ "$checked" = checked ] || exit 0
+# The checked library, installed beside it: linked in its place, or preloaded
+# over it, the consumer runs unchanged.
+# shellcheck disable=SC2086
+clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" \
+  ${flags/-ltexelkit/-ltexelkit-checked} -Wl,-rpath,"$libdir" -o "$prefix/consumer-checked"
+readelf -dW "$prefix/consumer-checked" | grep -q 'Shared library: \[libtexelkit-checked.so.1\]'
+"$prefix/consumer-checked"
+LD_PRELOAD="$libdir/libtexelkit-checked.so.1" "$prefix/consumer-pc"

@@ -1,0 +1,59 @@
+// Checks of the coordinates of the texels a read loads, and of the
+// addresses of 16-byte texels.
+#include <cstdint>
+
+#include "checked/checks.h"
+#include "checked/report.h"
+
+namespace tk::checked {
+
+void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, int item) {
+  for (int i = 0; i < 3; ++i) {
+    // An axis whose pitch or coordinate is 0 adds nothing to the address:
+    // the lanes of axes the image lacks may hold anything when pitch is 0.
+    if (image->pitch[i] == 0 || coord[i] == 0) continue;
+    if (coord[i] < 0 || coord[i] >= image->size[i])
+      fail(entry, "%s (%d,%d,%d,%d) outside the image (maxCoord %d,%d,%d) on axis %c", Label(argument, item).text,
+           coord.x, coord.y, coord.z, coord.w, image->maxCoord.x, image->maxCoord.y, image->maxCoord.z, axis(i));
+  }
+}
+
+void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
+                const void* base, bool clamp, bool texel16, int item) {
+  // Where the bounds test finds coord outside, the border colour is taken
+  // and nothing is read; otherwise the axes boundsMask does not select must
+  // hold coord as well.
+  if (clamp && outside(coord, image)) return;
+  inside(entry, argument, coord, image, item);
+  if (!texel16) return;
+  const int4 p = image->pitch;
+  uint32_t address = uint32_t(uintptr_t(base)) + uint32_t(coord.x) * uint32_t(p.x) +
+                     uint32_t(coord.y) * uint32_t(p.y) + uint32_t(coord.z) * uint32_t(p.z);
+  if (address % 16 != 0)
+    fail(entry, "%s (%d,%d,%d,%d) addresses texel 0x%08x, not 16-byte aligned", Label(argument, item).text,
+         coord.x, coord.y, coord.z, coord.w, address);
+}
+
+void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 coord0, int4 coord1,
+                    const ImageDescriptor* image, const void* base) {
+  // Every lane x, y, z of both corner arguments enters the address of some
+  // corner (the all-lower and all-upper corners are coord0 and coord1 whole).
+  if (!clamp) {
+    inside(entry, "coord0", coord0, image);
+    inside(entry, "coord1", coord1, image);
+  }
+  // Corner d takes lane i from coord1 where bit i of d is set; the mixed
+  // corners have w = 0, and in 2D also z = 0.
+  const int all = (1 << dim) - 1;
+  for (int d = 0; d <= all; ++d) {
+    int4 corner = d == 0     ? coord0
+                  : d == all ? coord1
+                             : int4{d & 1 ? coord1.x : coord0.x, d & 2 ? coord1.y : coord0.y,
+                                    dim == 3 ? (d & 4 ? coord1.z : coord0.z) : 0, 0};
+    char name[16] = "corner T";
+    for (int i = 0; i < dim; ++i) name[8 + i] = d >> i & 1 ? '1' : '0';
+    texel_read(entry, name, corner, image, base, clamp, texel16);
+  }
+}
+
+}  // namespace tk::checked

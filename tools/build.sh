@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs missing packages, then configures and builds texelkit in build/.
 # tools/build.sh --sanitize builds the AddressSanitizer and UBSan
-# configuration in build-sanitize/ instead (TEXELKIT_SANITIZE, no benchmarks).
+# configuration in build-sanitize/ instead (TEXELKIT_SANITIZE, no benchmarks,
+# no checked library: preloaded over the instrumented release library, its
+# copies of the same globals would be reported as an ODR violation).
 # Further arguments go to cmake --build; TEXELKIT_JOBS sets the parallelism.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,7 @@ options=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = --sanitize ]; then
   shift
   build=${TEXELKIT_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-  options+=(-DTEXELKIT_SANITIZE=ON -DTEXELKIT_BUILD_BENCH=OFF)
+  options+=(-DTEXELKIT_SANITIZE=ON -DTEXELKIT_BUILD_BENCH=OFF -DTEXELKIT_BUILD_CHECKED=OFF)
 fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -2,10 +2,11 @@
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
 # ninja, the GoogleTest sources, stb (PNG I/O of the tools) and python3. Runs apt-get when root, otherwise
-# prints the command to run.
+# prints the command to run. Extra package names given as arguments are added
+# to the list (tools/run-bench.sh passes the benchmark peer's packages).
 set -euo pipefail
 
-packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev)
+packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 # (PoCL, the OpenCL headers and loader, gnuplot) through tools/setup.sh, builds
 # texelkit and the peer, runs texelkit-workloads and texelkit-peer-pocl, checks
 # their outputs against each other and writes bench/results/performance.md and
-# bench/results/performance.png. --smoke: tiny size, one repetition.
+# bench/results/performance.png; a full run also refreshes the tables and chart
+# in README.md's Performance section. --smoke: tiny size, one repetition.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
@@ -46,7 +47,9 @@ else
 fi
 
 command="tools/run-bench.sh${smoke:+ ${smoke[*]}}"
-python3 "$root/bench/workloads/make_report.py" --texelkit "$work/texelkit.tsv" "${peer_tsv[@]}" \
+readme=(--readme "$root/README.md")  # a full run refreshes the README's Performance section
+[ ${#smoke[@]} -gt 0 ] && readme=()
+python3 "$root/bench/workloads/make_report.py" --texelkit "$work/texelkit.tsv" "${peer_tsv[@]}" "${readme[@]}" \
   --command "$command" --markdown "$work/tables.md" \
   --chart-data "$work/chart.dat" --chart-script "$work/chart.gp" --chart "$results/performance.png"
 

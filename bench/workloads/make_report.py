@@ -54,6 +54,21 @@ def fmt(v):
     return f"{v:.1f}" if v is not None else "-"
 
 
+BEGIN, END = "<!-- run-bench:begin -->", "<!-- run-bench:end -->"
+
+
+def update_readme(path, lines):
+    """Puts the chart and the tables of this run between the README's markers."""
+    with open(path) as f:
+        text = f.read()
+    start, stop = text.find(BEGIN), text.find(END)
+    if start < 0 or stop < start:
+        raise SystemExit(f"make_report: {path} has no {BEGIN} ... {END} section")
+    body = ["", "![Single-core Mpixels/s, texelkit and PoCL](bench/results/performance.png)", ""] + lines + [""]
+    with open(path, "w") as f:
+        f.write(text[:start + len(BEGIN)] + "\n".join(body) + text[stop:])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--texelkit", required=True)
@@ -63,6 +78,7 @@ def main():
     ap.add_argument("--chart-data", required=True)
     ap.add_argument("--chart-script", required=True)
     ap.add_argument("--chart", required=True)
+    ap.add_argument("--readme", help="README whose text between the run-bench markers is replaced")
     a = ap.parse_args()
 
     tk, pc = read_tsv(a.texelkit), read_tsv(a.peer)
@@ -127,6 +143,8 @@ def main():
         out.append(f"| {w} | " + " | ".join(cells) + " |")
     with open(a.markdown, "w") as f:
         f.write("\n".join(out) + "\n")
+    if a.readme:
+        update_readme(a.readme, out)
 
     with open(a.chart_data, "w") as f:
         for row in chart:

@@ -24,7 +24,7 @@ namespace {
 struct Options {
   int size = 2048;
   int reps = 7;
-  int scaling_reps = 3;
+  int scaling_reps = 5;
   int max_cus = 0;  // scaling ladder 1, 2, 4 ... below this, then the whole device; 0: every unit
   std::string compare_dir, tsv_path;
 };

@@ -22,8 +22,8 @@ namespace {
 
 struct Options {
   int size = 2048;
-  int reps = 7;
-  int scaling_reps = 3;
+  int reps = 11;
+  int scaling_reps = 5;
   int max_threads = int(std::max(1u, std::thread::hardware_concurrency()));
   std::string dump_dir, tsv_path;
 };
@@ -137,6 +137,17 @@ void linear_rows(const Job& j, int y0, int y1, bool volume, Read read, Write wri
   });
 }
 
+// W6: a colour computed from the pixel position, address, write.
+template <class Write>
+void write_only_rows(const Job& j, int y0, int y1, Write write) {
+  ImageDescriptor* d = &j.dst.desc;
+  float inv = 1.0f / float(j.size);
+  rows(j, y0, y1, [&](int x, int y) {
+    wl::Colour c = wl::computed_colour(x, y, inv);
+    write(tk_float4{c.r, c.g, c.b, c.a}, extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
+  });
+}
+
 void run_rows(const Job& j, int y0, int y1) {
   const ImageDescriptor* s = &j.src.desc;
   ImageDescriptor* d = &j.dst.desc;
@@ -162,15 +173,8 @@ void run_rows(const Job& j, int y0, int y1) {
       return linear_rows(j, y0, y1, false, read_sample_LINEAR2D_NO_CLAMP_RGBA_FLOAT, write_sample_RGBA_FLOAT);
     case wl::W5:
       return linear_rows(j, y0, y1, true, read_sample_LINEAR3D_NO_CLAMP_R_FLOAT, write_sample_R_FLOAT);
-    case wl::W6a:
-    case wl::W6b: {
-      auto write = j.id == wl::W6a ? write_sample_RGBA_UNORM_INT8 : write_sample_RGBA_HALF_FLOAT;
-      float inv = 1.0f / float(j.size);
-      return rows(j, y0, y1, [&](int x, int y) {
-        wl::Colour c = wl::computed_colour(x, y, inv);
-        write(tk_float4{c.r, c.g, c.b, c.a}, extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, db));
-      });
-    }
+    case wl::W6a: return write_only_rows(j, y0, y1, write_sample_RGBA_UNORM_INT8);
+    case wl::W6b: return write_only_rows(j, y0, y1, write_sample_RGBA_HALF_FLOAT);
     case wl::W7:
       return rows(j, y0, y1, [&](int x, int y) {
         tk_int4 t = trans_coord_float_NONE_TRUE_NEAREST(coord(j.m, x, y, false), s);

@@ -66,12 +66,12 @@ struct Image {
   size_t bytes = 0;
 
   Image(wl::Texel texel, int w, int h, int d) {
+    std::memset(&desc, 0, sizeof desc);
     size_t tb = wl::texel_bytes(texel);
-    if (!tb || !w) return;
+    if (!tb || !w) return;  // W6 reads no image
     bytes = tb * size_t(w) * h * d;
     base = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
     std::memset(base, 0, bytes);
-    std::memset(&desc, 0, sizeof desc);
     desc.pixels = base;
     desc.size = tk_int4{w, h, d, 1};
     desc.maxCoord = tk_int4{w - 1, h - 1, d - 1, 0};
@@ -252,7 +252,6 @@ int main(int argc, char** argv) {
   std::printf("%-6s %9s %9s %9s %8s %10s %7s  %-16s\n", "", "median", "min", "max", "B/pixel", "limit", "of lim",
               "checksum");
   std::vector<std::vector<uint8_t>> outputs(wl::kCount);
-  bool soa_agrees = true;
   for (int id = 0; id < wl::kCount; ++id) {
     const wl::Info& in = wl::info(id);
     wl::Extent e = wl::source_extent(id, o.size);
@@ -282,7 +281,7 @@ int main(int argc, char** argv) {
     std::printf(" Mpixels/s\n");
     if (id == wl::W1 || id == wl::W1soa) outputs[id].assign(dst.base, dst.base + dst.bytes);
   }
-  soa_agrees = outputs[wl::W1] == outputs[wl::W1soa];
+  bool soa_agrees = outputs[wl::W1] == outputs[wl::W1soa];
   std::printf("W1soa output %s W1 output\n", soa_agrees ? "equals" : "DIFFERS FROM");
   if (tsv) std::fclose(tsv);
   return soa_agrees ? 0 : 3;

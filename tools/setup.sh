@@ -4,10 +4,11 @@
 # ninja, the GoogleTest sources, stb (PNG I/O of the tools), clang 14's i386
 # sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
 # the fuzz targets) and python3. Runs apt-get when root, otherwise prints the
-# command to run.
+# command to run. Extra package names given as arguments are added to the list
+# (tools/run-bench.sh passes the benchmark peer's packages).
 set -euo pipefail
 
-packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev)
+packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

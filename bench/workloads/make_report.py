@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Turns the TSV rows of texelkit-workloads and texelkit-peer-pocl into the
+markdown report (single-core table, scaling table, machine) and the gnuplot
+data and script of the bar chart."""
+import argparse
+import collections
+import platform
+import subprocess
+
+GOALS = {"W1soa": 5.0, "W6b": 1.5}  # texelkit/PoCL ratio wanted; 2.0 elsewhere
+WHAT = {
+    "W1": "nearest copy RGBA_UNSIGNED_INT8, integer coordinates, CLAMP_TO_EDGE",
+    "W1soa": "W1 through soa8 read/write (8 work-items per call)",
+    "W2": "nearest RGBA_UNORM_INT8, normalized REPEAT, shifted",
+    "W3": "bilinear RGBA_UNORM_INT8, CLAMP_TO_EDGE, x1.37",
+    "W4": "bilinear RGBA_FLOAT, CLAMP_TO_EDGE, x1.37",
+    "W5": "trilinear R_FLOAT 256x256x64, oblique slice",
+    "W6a": "write only, RGBA_UNORM_INT8",
+    "W6b": "write only, RGBA_HALF_FLOAT",
+    "W7": "nearest RGBA_UNORM_INT8, CLAMP border, half outside",
+}
+
+
+def read_tsv(path):
+    rows = {"single": {}, "scaling": collections.defaultdict(dict), "info": collections.defaultdict(dict)}
+    if not path:
+        return rows
+    with open(path) as f:
+        for line in f:
+            p = line.rstrip("\n").split("\t")
+            if p[0] == "single":
+                rows["single"][p[2]] = tuple(map(float, p[4:7]))
+            elif p[0] == "scaling":
+                rows["scaling"][p[2]][int(p[3])] = float(p[4])
+            elif p[0] == "info" and len(p) == 3:
+                rows["info"][p[1]][""] = p[2]
+            elif p[0] == "info":
+                rows["info"][p[1]][p[2]] = "\t".join(p[3:])
+    return rows
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    cores = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+    return model, cores, platform.release()
+
+
+def fmt(v):
+    return f"{v:.1f}" if v is not None else "-"
+
+
+BEGIN, END = "<!-- run-bench:begin -->", "<!-- run-bench:end -->"
+
+
+def update_readme(path, lines):
+    """Puts the chart and the tables of this run between the README's markers."""
+    with open(path) as f:
+        text = f.read()
+    start, stop = text.find(BEGIN), text.find(END)
+    if start < 0 or stop < start:
+        raise SystemExit(f"make_report: {path} has no {BEGIN} ... {END} section")
+    body = ["", "![Single-core Mpixels/s, texelkit and PoCL](bench/results/performance.png)", ""] + lines + [""]
+    with open(path, "w") as f:
+        f.write(text[:start + len(BEGIN)] + "\n".join(body) + text[stop:])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--texelkit", required=True)
+    ap.add_argument("--peer")
+    ap.add_argument("--command", default="tools/run-bench.sh")
+    ap.add_argument("--markdown", required=True)
+    ap.add_argument("--chart-data", required=True)
+    ap.add_argument("--chart-script", required=True)
+    ap.add_argument("--chart", required=True)
+    ap.add_argument("--readme", help="README whose text between the run-bench markers is replaced")
+    a = ap.parse_args()
+
+    tk, pc = read_tsv(a.texelkit), read_tsv(a.peer)
+    peer_key = lambda w: "W1" if w == "W1soa" else w  # the runtime vectorizes W1 itself
+    bw = float(tk["info"]["bandwidth_gbs"][""])
+    size = tk["info"]["size"][""]
+    model, cores, kernel = machine()
+    out = []
+    out.append(f"Command: `{a.command}`. Output {size}x{size} pixels per workload; Mpixels/s median, min and max "
+               "over the repetitions after one warm-up pass.\n")
+    out.append(f"Machine: {model}, {cores} cores, Linux {kernel}. "
+               f"Single-core memcpy bandwidth {bw:.2f} GB/s (bytes read plus bytes written).")
+    if pc["info"].get("device"):
+        out.append(f"Peer: PoCL, device {pc['info']['device']['']}, on a sub-device of one compute unit "
+                   "(clCreateSubDevices BY_COUNTS {1}).")
+    out.append("")
+    out.append("| Workload | What | texelkit median | min | max | PoCL median | min | max | texelkit/PoCL | goal "
+               "| B/pixel | memory limit | texelkit of limit |")
+    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+    chart = []
+    for w, (med, lo, hi) in tk["single"].items():
+        p = pc["single"].get(peer_key(w))
+        bpp = float(tk["info"]["bytes_per_pixel"][w])
+        limit = bw * 1e3 / bpp
+        goal = GOALS.get(w, 2.0)
+        ratio = f"{med / p[0]:.2f}" if p else "-"
+        met = ("met" if med / p[0] >= goal else "not met") if p else ""
+        out.append(f"| {w} | {WHAT.get(w, '')} | {med:.1f} | {lo:.1f} | {hi:.1f} | "
+                   f"{fmt(p[0] if p else None)} | {fmt(p[1] if p else None)} | {fmt(p[2] if p else None)} | "
+                   f"{ratio} | {goal:g}x {met} | {bpp:.2f} | {limit:.0f} | {100 * med / limit:.1f}% |")
+        chart.append((w, med, lo, hi) + ((p[0], p[1], p[2]) if p else (0, 0, 0)))
+    out.append("")
+    out.append("Mpixels/s. Memory limit: the copy bandwidth divided by the bytes the workload must move per pixel "
+               "(every source texel once plus the output texel). PoCL's W1soa figure is its W1 kernel, which it "
+               "vectorizes across work-items itself.")
+    if pc["info"].get("cpu_wall"):
+        checks = ", ".join(f"{w} {v}" for w, v in pc["info"]["cpu_wall"].items())
+        locals_ = ", ".join(f"{w} {v}" for w, v in pc["info"]["local"].items())
+        out.append(f"PoCL one-unit check, process CPU time / wall time over the timed runs: {checks}. "
+                   f"Best local size: {locals_} (0x0: the runtime's choice).")
+    compares = pc["info"].get("compare", {})
+    if compares:
+        bad = [w for w, v in compares.items() if v.startswith("MISMATCH")]
+        if bad:
+            out.append(f"\n**OUTPUT MISMATCH between texelkit and PoCL in {', '.join(bad)}** "
+                       "(beyond 1 code for 8-bit, 1e-4 relative for float, 1e-3 for half).")
+        else:
+            worst = ", ".join(f"{w} {v.split(chr(9))[1]}" for w, v in compares.items())
+            out.append(f"Outputs agree with PoCL's within tolerance; max abs difference: {worst}.")
+    elif a.peer is None:
+        out.append("PoCL was not run (the peer was not built).")
+
+    threads = sorted({t for w in tk["scaling"].values() for t in w})
+    units = sorted({t for w in pc["scaling"].values() for t in w})
+    out.append("\nScaling, Mpixels/s: texelkit split by rows over threads; PoCL on sub-devices of that many compute "
+               "units and on the whole device.\n")
+    head = [f"texelkit {t}" for t in threads] + [f"PoCL {u}" for u in units]
+    out.append("| Workload | " + " | ".join(head) + " |")
+    out.append("|---|" + "--:|" * len(head))
+    for w, by in tk["scaling"].items():
+        cells = [fmt(by.get(t)) for t in threads] + [fmt(pc["scaling"].get(peer_key(w), {}).get(u)) for u in units]
+        out.append(f"| {w} | " + " | ".join(cells) + " |")
+    with open(a.markdown, "w") as f:
+        f.write("\n".join(out) + "\n")
+    if a.readme:
+        update_readme(a.readme, out)
+
+    with open(a.chart_data, "w") as f:
+        for row in chart:
+            f.write(" ".join(str(v) for v in row) + "\n")
+    with open(a.chart_script, "w") as f:
+        f.write(f"""set terminal pngcairo size 1000,500 font ",10"
+set output "{a.chart}"
+set title "Single core, {size}x{size} output: Mpixels/s (median, bars min..max)"
+set style data histograms
+set style histogram errorbars gap 2 lw 1
+set style fill solid 0.8 border -1
+set ylabel "Mpixels/s"
+set yrange [0:*]
+set grid ytics
+set key top right
+plot "{a.chart_data}" using 2:3:4:xtic(1) title "texelkit" lc rgb "#1f77b4", \\
+     "" using 5:6:7 title "PoCL (W1soa: its W1)" lc rgb "#ff7f0e"
+""")
+
+
+if __name__ == "__main__":
+    main()

@@ -83,9 +83,9 @@ inline __m128i encode_lanes(__m128i v) {
     __m128i alpha = unorm_codes(f, 255.0f);
     return narrow_u8(_mm_blend_epi32(srgb_codes(f), alpha, 0x8));
   } else if constexpr (T == Type::UNSIGNED_INT8) {
-    return narrow_u8(_mm_min_epu32(v, _mm_set1_epi32(255)));
+    return narrow_u8(_mm_min_epu32(v, splat_immediate(255u)));
   } else if constexpr (T == Type::UNSIGNED_INT16) {
-    return narrow_u16(_mm_min_epu32(v, _mm_set1_epi32(65535)));
+    return narrow_u16(_mm_min_epu32(v, splat_immediate(65535u)));
   } else if constexpr (T == Type::SIGNED_INT8) {
     return narrow_s8(v);  // saturation to 16, then to 8 bits: a clamp to [-128, 127]
   } else if constexpr (T == Type::SIGNED_INT16) {

@@ -11,35 +11,67 @@
 
 #include <utility>
 
+#include "frame/register_constants.h"
 #include "sampling/nearest.h"
 
 namespace tk {
 
 constexpr int corner_digits(int i) { return i == 0 ? 1 : i == 1 ? 0 : i; }
 
+constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
+
+// The weight of every corner, computed once with vector operations: 1D keeps
+// (1 - a, a) in lanes 0 and 1; 2D and 3D form X = (1 - a, a, 1 - a, a) and
+// Y = (1 - b, 1 - b, b, b) and their lane products (w00, w10, w01, w11),
+// which 3D multiplies by 1 - c and by c. Each factor is one rounded
+// subtraction and each product one rounded multiplication, x*y before z.
+template <int Dim>
+struct CornerWeights {
+  __m128 one;                    // 1.0 in lane 0 (1D) or in all lanes
+  __m128 w[Dim == 3 ? 2 : 1];    // weights by digits: lane d & 3 of w[d >> 2]
+
+  TK_INLINE explicit CornerWeights(float4 weights) {
+    const __m128 a = __m128(weights);
+    one = _mm_castsi128_ps(Dim == 1 ? low_lane_bits<kOneBits>() : splat_bits<kOneBits>());
+    const __m128 lower = _mm_sub_ps(one, a);      // 1 - a, 1 - b, 1 - c in lanes 0..2
+    const __m128 xy = _mm_unpacklo_ps(lower, a);  // (1 - a, a, 1 - b, b)
+    if constexpr (Dim == 1) {
+      w[0] = xy;
+    } else {
+      const __m128 w2 = _mm_mul_ps(_mm_movelh_ps(xy, xy), _mm_unpackhi_ps(xy, xy));
+      if constexpr (Dim == 2) {
+        w[0] = w2;
+      } else {
+        w[0] = _mm_mul_ps(w2, _mm_permute_ps(lower, 0xAA));
+        w[1] = _mm_mul_ps(w2, _mm_permute_ps(a, 0xAA));
+      }
+    }
+  }
+
+  // The weight of the corner with digits D in all four lanes.
+  template <int D>
+  TK_INLINE __m128 splat() const {
+    constexpr int lane = D & 3;
+    if constexpr (lane == 0) return _mm_broadcastss_ps(w[D >> 2]);
+    else return _mm_permute_ps(w[D >> 2], lane * 0x55);
+  }
+};
+
 // acc = w0 * T0 (rounded), then acc = fma(wi, Ti, acc) in order: the order
 // and the fusing fix the result bit for bit.
 template <int N>
-inline float4 accumulate(const float4 (&colour)[N], const float (&weight)[N]) {
-  __m128 acc = _mm_mul_ps(_mm_set1_ps(weight[0]), __m128(colour[0]));
-  for (int i = 1; i < N; ++i) acc = _mm_fmadd_ps(_mm_set1_ps(weight[i]), __m128(colour[i]), acc);
+TK_INLINE float4 accumulate(const __m128 (&weight)[N], const float4 (&colour)[N]) {
+  __m128 acc = _mm_mul_ps(weight[0], __m128(colour[0]));
+  for (int i = 1; i < N; ++i) acc = _mm_fmadd_ps(weight[i], __m128(colour[i]), acc);
   return float4(acc);
 }
 
-// Weight of each corner in accumulation order: the product of one factor per
-// axis (1 - a or a on x, then y, then z), each product rounded.
-template <int Dim>
-inline void corner_weights(float4 weights, float (&w)[1 << Dim]) {
-  const float x[2] = {1.0f - weights.x, weights.x};
-  const float y[2] = {1.0f - weights.y, weights.y};
-  const float z[2] = {1.0f - weights.z, weights.z};
-  for (int i = 0; i < (1 << Dim); ++i) {
-    int d = corner_digits(i);
-    float v = x[d & 1];
-    if (Dim >= 2) v = v * y[(d >> 1) & 1];
-    if (Dim == 3) v = v * z[(d >> 2) & 1];
-    w[i] = v;
-  }
+// The blend of colours given in accumulation order.
+template <int Dim, int... I>
+TK_INLINE float4 blend(const CornerWeights<Dim>& w, const float4 (&colour)[1 << Dim],
+                       std::integer_sequence<int, I...>) {
+  const __m128 weight[] = {w.template splat<corner_digits(I)>()...};
+  return accumulate(weight, colour);
 }
 
 // The corner vector of digits D: coord0 or coord1 whole for the all-lower and
@@ -52,48 +84,77 @@ inline int4 corner(int4 c0, int4 c1) {
   else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
 }
 
+// Byte offsets of the corners by digits, by the texel address rule: coord0
+// and coord1 are multiplied by pitch once each, and every corner adds the
+// products of the lanes it takes (the mixed 2D corners have z = 0, so they
+// add no z product).
+template <int Dim>
+TK_INLINE void corner_offsets(int4 c0, int4 c1, const ImageDescriptor* image, uint32_t (&offset)[1 << Dim]) {
+  const __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
+  const uint4 p0 = uint4(_mm_mullo_epi32(__m128i(c0), pitch));
+  const uint4 p1 = uint4(_mm_mullo_epi32(__m128i(c1), pitch));
+  const uint32_t x[2] = {p0.x, p1.x}, y[2] = {p0.y, p1.y}, z[2] = {p0.z, p1.z};
+  for (int d = 0; d < (1 << Dim); ++d) {
+    if constexpr (Dim == 1) offset[d] = x[d] + y[d] + z[d];
+    else if constexpr (Dim == 2) offset[d] = x[d & 1] + y[d >> 1] + (d == 0 ? z[0] : d == 3 ? z[1] : 0);
+    else offset[d] = x[d & 1] + y[(d >> 1) & 1] + z[d >> 2];
+  }
+}
+
+// Whether any corner is outside, in one test. Every lane of every corner is
+// that lane of coord0 or coord1, or the 0 of a mixed corner; a 0 is outside
+// only where size <= 0, where every value is. So some corner is outside
+// exactly when, in a lane boundsMask selects, min(coord0, coord1) < 0 or
+// max(coord0, coord1) >= size.
+TK_INLINE bool any_corner_outside(int4 c0, int4 c1, const ImageDescriptor* image) {
+  const __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
+  const __m128i low = _mm_min_epi32(__m128i(c0), __m128i(c1));
+  const __m128i high = _mm_max_epi32(__m128i(c0), __m128i(c1));
+  const __m128i above = _mm_cmpeq_epi32(_mm_min_epi32(high, size), size);
+  const __m128i outside = _mm_or_si128(_mm_srai_epi32(low, 31), above);
+  return (uint32_t(_mm_movemask_epi8(outside)) & image->boundsMask) != 0;
+}
+
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
-// the weights come from two vector additions and one multiplication, the
-// products are summed left to right.
+// X = (-a, a, -a, a) + (1, 0, 1, 0) and Y = (-b, -b, b, b) + (1, 1, 0, 0),
+// W = Y * X, the products W * v summed left to right.
 inline float single_channel_blend(float4 v, float4 weights) {
-  float a = weights.x, b = weights.y;
-  float4 x = float4{-a, a, -a, a} + float4{1.0f, 0.0f, 1.0f, 0.0f};
-  float4 y = float4{-b, -b, b, b} + float4{1.0f, 1.0f, 0.0f, 0.0f};
-  float4 p = (y * x) * v;
+  const __m128 t = __m128(weights);
+  const __m128i all_ones = _mm_cmpeq_epi32(__m128i(t), __m128i(t));
+  const __m128 neg = _mm_xor_ps(t, _mm_castsi128_ps(_mm_slli_epi32(all_ones, 31)));
+  const __m128 ab = _mm_unpacklo_ps(neg, t);  // (-a, a, -b, b)
+  const __m128i one = splat_bits<kOneBits>();
+  const __m128 x = _mm_add_ps(_mm_movelh_ps(ab, ab), _mm_castsi128_ps(_mm_srli_epi64(one, 32)));
+  const __m128 y = _mm_add_ps(_mm_unpackhi_ps(ab, ab), _mm_castsi128_ps(_mm_move_epi64(one)));
+  float4 p = float4(_mm_mul_ps(_mm_mul_ps(y, x), __m128(v)));
   return ((p.x + p.y) + p.z) + p.w;
 }
 
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
 
+// LUMINANCE reads end with alpha 1.0, whatever was blended.
+template <Order O, int Dim>
+TK_INLINE float4 finish(float4 result, const CornerWeights<Dim>& w) {
+  if constexpr (O == Order::LUMINANCE) return float4(_mm_insert_ps(__m128(result), w.one, 0x30));
+  else return result;
+}
+
 template <int Dim, bool Clamp, Order O, Type T, int... I>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
-                          std::integer_sequence<int, I...>) {
+                             std::integer_sequence<int, I...> order) {
   constexpr int N = 1 << Dim;
-  const int4 t[N] = {corner<Dim, corner_digits(I)>(c0, c1)...};
+  const unsigned char* const texels = static_cast<const unsigned char*>(base);
   float4 colour[N];
-  if constexpr (Clamp) {
-    // One combined test; only when a corner is outside does each corner get
-    // its own branch, taken before its load. Every lane value of every corner
-    // is a lane value of coord0, of coord1 or of the first mixed corner (which
-    // carries the zeros of the mixed corners), and vice versa, so those
-    // three are outside exactly when some corner is.
-    uint32_t any = out_of_bounds_mask(c0, image) | out_of_bounds_mask(c1, image);
-    if constexpr (Dim > 1) any |= out_of_bounds_mask(t[0], image);
-    if (__builtin_expect(any == 0, 1)) {
-      ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
-    } else {
-      const float4 border = border_color<FormatRow<O, T>::border>();
-      const uint32_t outside[N] = {out_of_bounds_mask(t[I], image)...};
-      ((colour[I] = outside[I] ? border : read_nearest<O, T, false>(t[I], image, base)), ...);
-    }
+  if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
+    uint32_t offset[N];
+    corner_offsets<Dim>(c0, c1, image, offset);
+    ((colour[I] = decode<O, T>(texels + offset[corner_digits(I)])), ...);
   } else {
-    ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
+    // Some corner is outside: each corner gets its own test, before its load.
+    ((colour[I] = read_nearest<O, T, true>(corner<Dim, corner_digits(I)>(c0, c1), image, base)), ...);
   }
-  float w[N];
-  corner_weights<Dim>(weights, w);
-  float4 result = accumulate(colour, w);
-  if constexpr (O == Order::LUMINANCE) result.w = 1.0f;
-  return result;
+  const CornerWeights<Dim> w(weights);
+  return finish<O>(blend(w, colour, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY
@@ -101,10 +162,11 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
 template <int Dim, bool Clamp, Order O, Type T>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
-    float4 v = {decode_value<O, T>(texel_address(c0, image, base)),
-                decode_value<O, T>(texel_address(corner<2, 1>(c0, c1), image, base)),
-                decode_value<O, T>(texel_address(corner<2, 2>(c0, c1), image, base)),
-                decode_value<O, T>(texel_address(c1, image, base))};
+    const unsigned char* const texels = static_cast<const unsigned char*>(base);
+    uint32_t offset[4];
+    corner_offsets<2>(c0, c1, image, offset);
+    float4 v = {decode_value<O, T>(texels + offset[0]), decode_value<O, T>(texels + offset[1]),
+                decode_value<O, T>(texels + offset[2]), decode_value<O, T>(texels + offset[3])};
     float s = single_channel_blend(v, weights);
     return float4{s, s, s, O == Order::LUMINANCE ? 1.0f : s};
   } else {

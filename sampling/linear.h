@@ -84,22 +84,42 @@ inline int4 corner(int4 c0, int4 c1) {
   else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
 }
 
-// Byte offsets of the corners by digits, by the texel address rule: coord0
-// and coord1 are multiplied by pitch once each, and every corner adds the
-// products of the lanes it takes (the mixed 2D corners have z = 0, so they
-// add no z product).
+// Byte offsets of the corners by digits, by the texel address rule, as
+// vectors: lane d & 3 of part d >> 2. coord0 and coord1 are multiplied by
+// pitch once each; with U = (x0, x1, y0, y1) of those products, the
+// (x, y) sums of all four digit pairs are (x0, x1, x0, x1) + (y0, y0, y1, y1).
+// 1D corners add their own z (lanes 0 and 1); 2D adds z0 to T00 and z1 to
+// T11 only, the mixed corners having z = 0; 3D adds z0 to the first part
+// and z1 to the second.
 template <int Dim>
-TK_INLINE void corner_offsets(int4 c0, int4 c1, const ImageDescriptor* image, uint32_t (&offset)[1 << Dim]) {
-  const __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
-  const uint4 p0 = uint4(_mm_mullo_epi32(__m128i(c0), pitch));
-  const uint4 p1 = uint4(_mm_mullo_epi32(__m128i(c1), pitch));
-  const uint32_t x[2] = {p0.x, p1.x}, y[2] = {p0.y, p1.y}, z[2] = {p0.z, p1.z};
-  for (int d = 0; d < (1 << Dim); ++d) {
-    if constexpr (Dim == 1) offset[d] = x[d] + y[d] + z[d];
-    else if constexpr (Dim == 2) offset[d] = x[d & 1] + y[d >> 1] + (d == 0 ? z[0] : d == 3 ? z[1] : 0);
-    else offset[d] = x[d & 1] + y[(d >> 1) & 1] + z[d >> 2];
+struct CornerOffsets {
+  __m128i part[Dim == 3 ? 2 : 1];
+
+  TK_INLINE CornerOffsets(int4 c0, int4 c1, const ImageDescriptor* image) {
+    const __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
+    const __m128i p0 = _mm_mullo_epi32(__m128i(c0), pitch);
+    const __m128i p1 = _mm_mullo_epi32(__m128i(c1), pitch);
+    const __m128i u = _mm_unpacklo_epi32(p0, p1);  // (x0, x1, y0, y1)
+    if constexpr (Dim == 1) {
+      const __m128i xz = _mm_add_epi32(u, _mm_unpackhi_epi32(p0, p1));  // (x0 + z0, x1 + z1, ..)
+      part[0] = _mm_add_epi32(xz, _mm_unpackhi_epi64(u, u));
+    } else {
+      const __m128i xy = _mm_add_epi32(_mm_unpacklo_epi64(u, u), _mm_unpackhi_epi32(u, u));
+      if constexpr (Dim == 2) {
+        // (z0, 0, 0, z1): lane 2 of each product, the lanes between cleared.
+        const __m128 z0 = _mm_insert_ps(_mm_castsi128_ps(p0), _mm_castsi128_ps(p0), 0x8E);
+        const __m128 z = _mm_insert_ps(z0, _mm_castsi128_ps(p1), 0xB0);
+        part[0] = _mm_add_epi32(xy, _mm_castps_si128(z));
+      } else {
+        part[0] = _mm_add_epi32(xy, _mm_shuffle_epi32(p0, 0xAA));
+        part[1] = _mm_add_epi32(xy, _mm_shuffle_epi32(p1, 0xAA));
+      }
+    }
   }
-}
+
+  template <int D>
+  TK_INLINE uint32_t of() const { return uint32_t(_mm_extract_epi32(part[D >> 2], D & 3)); }
+};
 
 // Whether any corner is outside, in one test. Every lane of every corner is
 // that lane of coord0 or coord1, or the 0 of a mixed corner; a 0 is outside
@@ -146,9 +166,8 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   const unsigned char* const texels = static_cast<const unsigned char*>(base);
   float4 colour[N];
   if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
-    uint32_t offset[N];
-    corner_offsets<Dim>(c0, c1, image, offset);
-    ((colour[I] = decode<O, T>(texels + offset[corner_digits(I)])), ...);
+    const CornerOffsets<Dim> offset(c0, c1, image);
+    ((colour[I] = decode<O, T>(texels + offset.template of<corner_digits(I)>())), ...);
   } else {
     // Some corner is outside: each corner gets its own test, before its load.
     ((colour[I] = read_nearest<O, T, true>(corner<Dim, corner_digits(I)>(c0, c1), image, base)), ...);
@@ -163,10 +182,9 @@ template <int Dim, bool Clamp, Order O, Type T>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
     const unsigned char* const texels = static_cast<const unsigned char*>(base);
-    uint32_t offset[4];
-    corner_offsets<2>(c0, c1, image, offset);
-    float4 v = {decode_value<O, T>(texels + offset[0]), decode_value<O, T>(texels + offset[1]),
-                decode_value<O, T>(texels + offset[2]), decode_value<O, T>(texels + offset[3])};
+    const CornerOffsets<2> offset(c0, c1, image);
+    float4 v = {decode_value<O, T>(texels + offset.of<0>()), decode_value<O, T>(texels + offset.of<1>()),
+                decode_value<O, T>(texels + offset.of<2>()), decode_value<O, T>(texels + offset.of<3>())};
     float s = single_channel_blend(v, weights);
     return float4{s, s, s, O == Order::LUMINANCE ? 1.0f : s};
   } else {

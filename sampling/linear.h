@@ -74,6 +74,19 @@ TK_INLINE float4 blend(const CornerWeights<Dim>& w, const float4 (&colour)[1 << 
   return accumulate(weight, colour);
 }
 
+// The blend of the colours fetch(digits) returns, each fetched right before
+// its multiply-add, so no more than one colour is live at a time.
+template <int Dim, class Fetch, int... I>
+TK_INLINE float4 blend_fetched(const CornerWeights<Dim>& w, Fetch fetch, std::integer_sequence<int, I...>) {
+  __m128 acc = _mm_setzero_ps();
+  ((acc = I == 0 ? _mm_mul_ps(w.template splat<corner_digits(I)>(),
+                              __m128(fetch(std::integral_constant<int, corner_digits(I)>())))
+                 : _mm_fmadd_ps(w.template splat<corner_digits(I)>(),
+                                __m128(fetch(std::integral_constant<int, corner_digits(I)>())), acc)),
+   ...);
+  return float4(acc);
+}
+
 // The corner vector of digits D: coord0 or coord1 whole for the all-lower and
 // all-upper corners; otherwise lanes picked by digit, with w = 0 and, in 2D,
 // z = 0.
@@ -84,13 +97,13 @@ inline int4 corner(int4 c0, int4 c1) {
   else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
 }
 
-// Byte offsets of the corners by digits, by the texel address rule, as
-// vectors: lane d & 3 of part d >> 2. coord0 and coord1 are multiplied by
-// pitch once each; with U = (x0, x1, y0, y1) of those products, the
-// (x, y) sums of all four digit pairs are (x0, x1, x0, x1) + (y0, y0, y1, y1).
-// 1D corners add their own z (lanes 0 and 1); 2D adds z0 to T00 and z1 to
-// T11 only, the mixed corners having z = 0; 3D adds z0 to the first part
-// and z1 to the second.
+// Byte offsets of the corners by the texel address rule, as vectors.
+// coord0 and coord1 are multiplied by pitch once each, giving the products
+// x0, y0, z0 and x1, y1, z1; each corner adds the products of the lanes it
+// takes. 1D: (x0 + y0 + z0, x1 + y1 + z1) in lanes 0 and 1. 2D: lanes
+// (T00, T10, T11, T01), z0 and z1 only in T00 and T11 (the mixed corners
+// have z = 0). 3D: the four (x, y) sums in digit order, plus z0 in the first
+// part and z1 in the second.
 template <int Dim>
 struct CornerOffsets {
   __m128i part[Dim == 3 ? 2 : 1];
@@ -99,40 +112,40 @@ struct CornerOffsets {
     const __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
     const __m128i p0 = _mm_mullo_epi32(__m128i(c0), pitch);
     const __m128i p1 = _mm_mullo_epi32(__m128i(c1), pitch);
-    const __m128i u = _mm_unpacklo_epi32(p0, p1);  // (x0, x1, y0, y1)
+    const __m128i xy = _mm_unpacklo_epi32(p0, p1);  // (x0, x1, y0, y1)
+    const __m128i zw = _mm_unpackhi_epi32(p0, p1);  // (z0, z1, w0, w1)
     if constexpr (Dim == 1) {
-      const __m128i xz = _mm_add_epi32(u, _mm_unpackhi_epi32(p0, p1));  // (x0 + z0, x1 + z1, ..)
-      part[0] = _mm_add_epi32(xz, _mm_unpackhi_epi64(u, u));
+      part[0] = _mm_add_epi32(_mm_add_epi32(xy, zw), _mm_unpackhi_epi64(xy, xy));
+    } else if constexpr (Dim == 2) {
+      const __m128i x = _mm_shuffle_epi32(xy, _MM_SHUFFLE(0, 1, 1, 0));  // (x0, x1, x1, x0)
+      const __m128i y = _mm_shuffle_epi32(xy, _MM_SHUFFLE(3, 3, 2, 2));  // (y0, y0, y1, y1)
+      part[0] = _mm_add_epi32(_mm_add_epi32(x, y), _mm_cvtepu32_epi64(zw));  // + (z0, 0, z1, 0)
     } else {
-      const __m128i xy = _mm_add_epi32(_mm_unpacklo_epi64(u, u), _mm_unpackhi_epi32(u, u));
-      if constexpr (Dim == 2) {
-        // (z0, 0, 0, z1): lane 2 of each product, the lanes between cleared.
-        const __m128 z0 = _mm_insert_ps(_mm_castsi128_ps(p0), _mm_castsi128_ps(p0), 0x8E);
-        const __m128 z = _mm_insert_ps(z0, _mm_castsi128_ps(p1), 0xB0);
-        part[0] = _mm_add_epi32(xy, _mm_castps_si128(z));
-      } else {
-        part[0] = _mm_add_epi32(xy, _mm_shuffle_epi32(p0, 0xAA));
-        part[1] = _mm_add_epi32(xy, _mm_shuffle_epi32(p1, 0xAA));
-      }
+      const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi64(xy, xy), _mm_unpackhi_epi32(xy, xy));
+      part[0] = _mm_add_epi32(sum, _mm_shuffle_epi32(p0, 0xAA));
+      part[1] = _mm_add_epi32(sum, _mm_shuffle_epi32(p1, 0xAA));
     }
   }
 
+  // The offset of the corner with digits D.
   template <int D>
-  TK_INLINE uint32_t of() const { return uint32_t(_mm_extract_epi32(part[D >> 2], D & 3)); }
+  TK_INLINE uint32_t of() const {
+    constexpr int lane = Dim == 2 ? (D == 2 ? 3 : D == 3 ? 2 : D) : D & 3;
+    return uint32_t(_mm_extract_epi32(part[D >> 2], lane));
+  }
 };
 
 // Whether any corner is outside, in one test. Every lane of every corner is
 // that lane of coord0 or coord1, or the 0 of a mixed corner; a 0 is outside
 // only where size <= 0, where every value is. So some corner is outside
 // exactly when, in a lane boundsMask selects, min(coord0, coord1) < 0 or
-// max(coord0, coord1) >= size.
+// max(coord0, coord1) >= size: when not every selected lane is inside.
 TK_INLINE bool any_corner_outside(int4 c0, int4 c1, const ImageDescriptor* image) {
   const __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
   const __m128i low = _mm_min_epi32(__m128i(c0), __m128i(c1));
   const __m128i high = _mm_max_epi32(__m128i(c0), __m128i(c1));
-  const __m128i above = _mm_cmpeq_epi32(_mm_min_epi32(high, size), size);
-  const __m128i outside = _mm_or_si128(_mm_srai_epi32(low, 31), above);
-  return (uint32_t(_mm_movemask_epi8(outside)) & image->boundsMask) != 0;
+  const __m128i inside = _mm_andnot_si128(_mm_srai_epi32(low, 31), _mm_cmpgt_epi32(size, high));
+  return (~uint32_t(_mm_movemask_epi8(inside)) & image->boundsMask) != 0;
 }
 
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
@@ -162,18 +175,18 @@ TK_INLINE float4 finish(float4 result, const CornerWeights<Dim>& w) {
 template <int Dim, bool Clamp, Order O, Type T, int... I>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
                              std::integer_sequence<int, I...> order) {
-  constexpr int N = 1 << Dim;
   const unsigned char* const texels = static_cast<const unsigned char*>(base);
-  float4 colour[N];
   if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
+    const CornerWeights<Dim> w(weights);
     const CornerOffsets<Dim> offset(c0, c1, image);
-    ((colour[I] = decode<O, T>(texels + offset.template of<corner_digits(I)>())), ...);
+    auto fetch = [&](auto d) { return decode<O, T>(texels + offset.template of<decltype(d)::value>()); };
+    return finish<O>(blend_fetched(w, fetch, order), w);
   } else {
     // Some corner is outside: each corner gets its own test, before its load.
-    ((colour[I] = read_nearest<O, T, true>(corner<Dim, corner_digits(I)>(c0, c1), image, base)), ...);
+    const CornerWeights<Dim> w(weights);
+    auto fetch = [&](auto d) { return read_nearest<O, T, true>(corner<Dim, decltype(d)::value>(c0, c1), image, base); };
+    return finish<O>(blend_fetched(w, fetch, order), w);
   }
-  const CornerWeights<Dim> w(weights);
-  return finish<O>(blend(w, colour, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "frame/format.h"
+#include "frame/register_constants.h"
 #include "frame/srgb_lut.h"
 
 namespace tk {
@@ -53,14 +54,16 @@ template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S 
 
 // The four result lanes in stored width: lane i is the stored channel, 0 or
 // the stored 1 that LaneMap names. Indices past the register select from a
-// vector holding (0, 1).
-template <Order O, Type T>
+// vector holding (0, 1), taken from the constant source K.
+template <Order O, Type T, class K = FoldedConstants>
 inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
   using S = typename Stored<T>::S;
   constexpr int n = 16 / sizeof(S);
   using Reg = Vec<S, n>;
-  const Reg constants = {0, Stored<T>::one};
   constexpr const int* m = LaneMap<O>::lane;
+  constexpr bool uses_one = m[0] == ONE || m[1] == ONE || m[2] == ONE || m[3] == ONE;
+  Reg constants = {};
+  if constexpr (uses_one) constants = bits<Reg>(K::template low64<uint64_t(Stored<T>::one) << (8 * sizeof(S))>());
   constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
   constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
   constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
@@ -71,7 +74,10 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
 // ---- step 3: channel conversions ---------------------------------------------
 
 inline float4 float_of(int4 v) { return __builtin_convertvector(v, float4); }
-inline float4 max_minus_one(float4 q) { return float4(_mm_max_ps(__m128(q), _mm_set1_ps(-1.0f))); }
+template <class K, uint32_t Bits>
+inline float4 splat_float() { return bits<float4>(K::template splat<Bits>()); }
+template <class K>
+inline float4 max_minus_one(float4 q) { return float4(_mm_max_ps(__m128(q), __m128(splat_float<K, float_bits(-1.0f)>()))); }
 
 constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
 constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
@@ -79,46 +85,53 @@ constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1
 // UNORM_INT16 divides for R and DEPTH, multiplies by k16 for the others.
 constexpr bool divides_unorm16(Order o) { return o == Order::R || o == Order::DEPTH; }
 
-template <Order O, Type T>
+template <Order O, Type T, class K = FoldedConstants>
 inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 4> v) {
   if constexpr (T == Type::HALF_FLOAT) {
     Vec<uint16_t, 8> halves = __builtin_shufflevector(v, v, 0, 1, 2, 3, -1, -1, -1, -1);
     return float4(_mm_cvtph_ps(bits<__m128i>(halves)));
   } else {
     int4 wide = __builtin_convertvector(v, int4);  // zero or sign extension by S
-    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * k8;
-    else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O)) return float_of(wide) / 65535.0f;
-    else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * k16;
-    else if constexpr (T == Type::SNORM_INT8) return max_minus_one(float_of(wide) / 127.0f);
-    else if constexpr (T == Type::SNORM_INT16) return max_minus_one(float_of(wide) / 32767.0f);
+    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * splat_float<K, float_bits(k8)>();
+    else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O))
+      return float_of(wide) / splat_float<K, float_bits(65535.0f)>();
+    else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * splat_float<K, float_bits(k16)>();
+    else if constexpr (T == Type::SNORM_INT8) return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(127.0f)>());
+    else if constexpr (T == Type::SNORM_INT16)
+      return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(32767.0f)>());
     else return bits<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged
   }
 }
 
 // sRGB: colour channels through the table, alpha divided by 255.
+template <class K = FoldedConstants>
 inline float4 convert_srgb(Vec<uint8_t, 4> v) {
   float4 c;
   c.x = tk_srgb_lut[v.x];
   c.y = tk_srgb_lut[v.y];
   c.z = tk_srgb_lut[v.z];
-  c.w = float(v.w) / 255.0f;
+  c.w = float(v.w) / splat_float<K, float_bits(255.0f)>().x;
   return c;
 }
 
 // ---- the decoder ---------------------------------------------------------------
 
-template <Order O, Type T>
+// K is where the constants come from (frame/register_constants.h).
+template <Order O, Type T, class K = FoldedConstants>
 TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
-  auto lanes = map_lanes<O, T>(stored);
-  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb(lanes);
-  else return convert_lanes<O, T>(lanes);
+  auto lanes = map_lanes<O, T, K>(stored);
+  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb<K>(lanes);
+  else return convert_lanes<O, T, K>(lanes);
 }
 
-// The single stored channel of a LUMINANCE or INTENSITY texel.
-template <Order O, Type T>
+// The single stored channel of a LUMINANCE or INTENSITY texel: lane x of
+// the decoded colour, converted without the constant lanes it does not need.
+template <Order O, Type T, class K = FoldedConstants>
 TK_INLINE float decode_value(const void* texel) {
-  return decode<O, T>(texel).x;
+  static_assert(O == Order::INTENSITY || O == Order::LUMINANCE, "single-channel orders only");
+  __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
+  return convert_lanes<O, T, K>(map_lanes<Order::INTENSITY, T, K>(stored)).x;
 }
 
 }  // namespace tk

@@ -27,3 +27,32 @@ template <uint32_t Bits>
 TK_INLINE __m128i splat_bits() { return _mm_broadcastd_epi32(low_lane_bits<Bits>()); }
 
 }  // namespace tk
+
+namespace tk {
+
+constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+// Constant sources for algorithms that take one as a parameter. Folded
+// leaves constants to the compiler, which places them in memory or folds
+// them into instructions; InRegisters builds every use from an immediate,
+// for entries that must not read the program counter.
+struct FoldedConstants {
+  template <uint32_t Bits>
+  static TK_INLINE __m128i splat() { return _mm_set1_epi32(int(Bits)); }
+  // Bits in the low 64 bits, the rest zero.
+  template <uint64_t Bits>
+  static TK_INLINE __m128i low64() { return _mm_set_epi64x(0, int64_t(Bits)); }
+};
+
+struct RegisterConstants {
+  template <uint32_t Bits>
+  static TK_INLINE __m128i splat() { return splat_bits<Bits>(); }
+  template <uint64_t Bits>
+  static TK_INLINE __m128i low64() {
+    static_assert(Bits >> 32 == 0 || uint32_t(Bits) == 0, "one nonzero half");
+    if constexpr (Bits >> 32 == 0) return low_lane_bits<uint32_t(Bits)>();
+    else return _mm_slli_si128(low_lane_bits<uint32_t(Bits >> 32)>(), 4);
+  }
+};
+
+}  // namespace tk

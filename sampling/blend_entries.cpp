@@ -19,8 +19,7 @@ TK_API float4 SampleImage2DFloat(float4 t00, float4 t10, float4 t01, float4 t11,
 }
 
 TK_API float4 SampleImage2DFloatCh1(float4 corners, float4 weights) {
-  float s = tk::single_channel_blend(corners, weights);
-  return float4{s, s, s, s};
+  return tk::single_channel_blend(corners, weights, _mm_castsi128_ps(tk::splat_bits<tk::kOneBits>()));
 }
 
 TK_API float4 SampleImage3DFloat(float4 t000, float4 t100, float4 t010, float4 t110, float4 t001, float4 t101,

@@ -150,17 +150,16 @@ TK_INLINE bool any_corner_outside(int4 c0, int4 c1, const ImageDescriptor* image
 
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
 // X = (-a, a, -a, a) + (1, 0, 1, 0) and Y = (-b, -b, b, b) + (1, 1, 0, 0),
-// W = Y * X, the products W * v summed left to right.
-inline float single_channel_blend(float4 v, float4 weights) {
+// W = Y * X, the products W * v summed left to right; the sum in all lanes.
+// one holds 1.0 in all lanes.
+inline float4 single_channel_blend(float4 v, float4 weights, __m128 one) {
   const __m128 t = __m128(weights);
-  const __m128i all_ones = _mm_cmpeq_epi32(__m128i(t), __m128i(t));
-  const __m128 neg = _mm_xor_ps(t, _mm_castsi128_ps(_mm_slli_epi32(all_ones, 31)));
+  const __m128 neg = _mm_xor_ps(t, _mm_castsi128_ps(splat_bits<0x80000000u>()));
   const __m128 ab = _mm_unpacklo_ps(neg, t);  // (-a, a, -b, b)
-  const __m128i one = splat_bits<kOneBits>();
-  const __m128 x = _mm_add_ps(_mm_movelh_ps(ab, ab), _mm_castsi128_ps(_mm_srli_epi64(one, 32)));
-  const __m128 y = _mm_add_ps(_mm_unpackhi_ps(ab, ab), _mm_castsi128_ps(_mm_move_epi64(one)));
+  const __m128 x = _mm_add_ps(_mm_movelh_ps(ab, ab), _mm_castsi128_ps(_mm_srli_epi64(_mm_castps_si128(one), 32)));
+  const __m128 y = _mm_add_ps(_mm_unpackhi_ps(ab, ab), _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(one))));
   float4 p = float4(_mm_mul_ps(_mm_mul_ps(y, x), __m128(v)));
-  return ((p.x + p.y) + p.z) + p.w;
+  return float4(((p.x + p.y) + p.z) + p.w);
 }
 
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
@@ -179,7 +178,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
     const CornerWeights<Dim> w(weights);
     const CornerOffsets<Dim> offset(c0, c1, image);
-    auto fetch = [&](auto d) { return decode<O, T>(texels + offset.template of<decltype(d)::value>()); };
+    auto fetch = [&](auto d) { return decode<O, T, RegisterConstants>(texels + offset.template of<decltype(d)::value>()); };
     return finish<O>(blend_fetched(w, fetch, order), w);
   } else {
     // Some corner is outside: each corner gets its own test, before its load.
@@ -196,10 +195,11 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
     const unsigned char* const texels = static_cast<const unsigned char*>(base);
     const CornerOffsets<2> offset(c0, c1, image);
-    float4 v = {decode_value<O, T>(texels + offset.of<0>()), decode_value<O, T>(texels + offset.of<1>()),
-                decode_value<O, T>(texels + offset.of<2>()), decode_value<O, T>(texels + offset.of<3>())};
-    float s = single_channel_blend(v, weights);
-    return float4{s, s, s, O == Order::LUMINANCE ? 1.0f : s};
+    float4 v = {decode_value<O, T, RegisterConstants>(texels + offset.of<0>()), decode_value<O, T, RegisterConstants>(texels + offset.of<1>()),
+                decode_value<O, T, RegisterConstants>(texels + offset.of<2>()), decode_value<O, T, RegisterConstants>(texels + offset.of<3>())};
+    const __m128 one = _mm_castsi128_ps(splat_bits<kOneBits>());
+    const __m128 s = __m128(single_channel_blend(v, weights, one));
+    return float4(O == Order::LUMINANCE ? _mm_blend_ps(s, one, 8) : s);
   } else {
     return read_linear<Dim, Clamp, O, T>(c0, c1, weights, image, base, std::make_integer_sequence<int, 1 << Dim>());
   }

@@ -63,7 +63,8 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
   constexpr const int* m = LaneMap<O>::lane;
   constexpr bool uses_one = m[0] == ONE || m[1] == ONE || m[2] == ONE || m[3] == ONE;
   Reg constants = {};
-  if constexpr (uses_one) constants = bits<Reg>(K::template low64<uint64_t(Stored<T>::one) << (8 * sizeof(S))>());
+  if constexpr (uses_one && sizeof(S) == 4) constants = bits<Reg>(K::template in_lane<Stored<T>::one, 1>());
+  else if constexpr (uses_one) constants = bits<Reg>(K::template in_lane<uint32_t(Stored<T>::one) << (8 * sizeof(S)), 0>());
   constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
   constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
   constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];

@@ -39,20 +39,19 @@ constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f);
 struct FoldedConstants {
   template <uint32_t Bits>
   static TK_INLINE __m128i splat() { return _mm_set1_epi32(int(Bits)); }
-  // Bits in the low 64 bits, the rest zero.
-  template <uint64_t Bits>
-  static TK_INLINE __m128i low64() { return _mm_set_epi64x(0, int64_t(Bits)); }
+  // Bits in lane Lane, the other lanes zero.
+  template <uint32_t Bits, int Lane>
+  static TK_INLINE __m128i in_lane() {
+    return _mm_setr_epi32(Lane == 0 ? int(Bits) : 0, Lane == 1 ? int(Bits) : 0, Lane == 2 ? int(Bits) : 0,
+                          Lane == 3 ? int(Bits) : 0);
+  }
 };
 
 struct RegisterConstants {
   template <uint32_t Bits>
   static TK_INLINE __m128i splat() { return splat_bits<Bits>(); }
-  template <uint64_t Bits>
-  static TK_INLINE __m128i low64() {
-    static_assert(Bits >> 32 == 0 || uint32_t(Bits) == 0, "one nonzero half");
-    if constexpr (Bits >> 32 == 0) return low_lane_bits<uint32_t(Bits)>();
-    else return _mm_slli_si128(low_lane_bits<uint32_t(Bits >> 32)>(), 4);
-  }
+  template <uint32_t Bits, int Lane>
+  static TK_INLINE __m128i in_lane() { return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane); }
 };
 
 }  // namespace tk

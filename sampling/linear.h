@@ -183,7 +183,11 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   } else {
     // Some corner is outside: each corner gets its own test, before its load.
     const CornerWeights<Dim> w(weights);
-    auto fetch = [&](auto d) { return read_nearest<O, T, true>(corner<Dim, decltype(d)::value>(c0, c1), image, base); };
+    auto fetch = [&](auto d) {
+      const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
+      if (out_of_bounds_mask(t, image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
+      return decode<O, T, RegisterConstants>(texel_address(t, image, base));
+    };
     return finish<O>(blend_fetched(w, fetch, order), w);
   }
 }

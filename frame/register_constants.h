@@ -18,6 +18,20 @@ TK_INLINE uint32_t opaque_bits() {
   return v;
 }
 
+// v unchanged, as a value the optimizer cannot see into: keeps a chosen
+// instruction sequence from being rewritten into a longer one.
+template <class V>
+TK_INLINE V opaque(V v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+
+template <class T>
+TK_INLINE T* opaque_pointer(T* p) {
+  __asm__("" : "+r"(p));
+  return p;
+}
+
 // Bits in lane 0, the other lanes zero (mov imm32 + vmovd).
 template <uint32_t Bits>
 TK_INLINE __m128i low_lane_bits() { return _mm_cvtsi32_si128(int(opaque_bits<Bits>())); }
@@ -25,6 +39,13 @@ TK_INLINE __m128i low_lane_bits() { return _mm_cvtsi32_si128(int(opaque_bits<Bit
 // Bits in all four lanes (mov imm32 + vmovd + vpbroadcastd).
 template <uint32_t Bits>
 TK_INLINE __m128i splat_bits() { return _mm_broadcastd_epi32(low_lane_bits<Bits>()); }
+
+// 1.0f in all lanes from all-ones shifted (0xFFFFFFFF >> 25 << 23), using
+// no general register.
+TK_INLINE __m128 splat_one() {
+  const __m128i exponent = opaque(_mm_srli_epi32(opaque(_mm_set1_epi32(-1)), 25));  // 127
+  return _mm_castsi128_ps(_mm_slli_epi32(exponent, 23));
+}
 
 }  // namespace tk
 
@@ -50,8 +71,14 @@ struct FoldedConstants {
 struct RegisterConstants {
   template <uint32_t Bits>
   static TK_INLINE __m128i splat() { return splat_bits<Bits>(); }
+  // 1.0f is cut out of splat_one(), which other uses of 1.0f share.
   template <uint32_t Bits, int Lane>
-  static TK_INLINE __m128i in_lane() { return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane); }
+  static TK_INLINE __m128i in_lane() {
+    if constexpr (Bits == 0x3F800000u)
+      return _mm_srli_si128(_mm_slli_si128(_mm_castps_si128(splat_one()), 12), 12 - 4 * Lane);
+    else
+      return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane);
+  }
 };
 
 }  // namespace tk

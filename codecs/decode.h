@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "frame/format.h"
 #include "frame/register_constants.h"
@@ -53,23 +54,38 @@ template <> struct Stored<Type::HALF_FLOAT> { using S = uint16_t; static constex
 template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S one = 0x3F800000u; };
 
 // The four result lanes in stored width: lane i is the stored channel, 0 or
-// the stored 1 that LaneMap names. Indices past the register select from a
-// vector holding (0, 1), taken from the constant source K.
+// the stored 1 that LaneMap names. With compiler-placed constants, indices
+// past the register select from a vector holding (0, 1); with constants
+// built in registers, from a vector holding each constant lane in place
+// (lane i is the stored 0 or 1 of result lane i), which turns the mapping
+// into blends and inserts that need no shuffle-control constant.
 template <Order O, Type T, class K = FoldedConstants>
 inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
   using S = typename Stored<T>::S;
   constexpr int n = 16 / sizeof(S);
   using Reg = Vec<S, n>;
   constexpr const int* m = LaneMap<O>::lane;
-  constexpr bool uses_one = m[0] == ONE || m[1] == ONE || m[2] == ONE || m[3] == ONE;
-  Reg constants = {};
-  if constexpr (uses_one && sizeof(S) == 4) constants = bits<Reg>(K::template in_lane<Stored<T>::one, 1>());
-  else if constexpr (uses_one) constants = bits<Reg>(K::template in_lane<uint32_t(Stored<T>::one) << (8 * sizeof(S)), 0>());
-  constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
-  constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
-  constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
-  constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
-  return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+  if constexpr (std::is_same_v<K, FoldedConstants>) {
+    const Reg constants = {0, Stored<T>::one};
+    constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
+    constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
+    constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
+    constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
+    return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+  } else {
+    constexpr int one_lanes = (m[0] == ONE) | (m[1] == ONE) << 1 | (m[2] == ONE) << 2 | (m[3] == ONE) << 3;
+    Reg constants = {};
+    if constexpr (one_lanes != 0 && sizeof(S) == 4) {
+      constants = bits<Reg>(_mm_blend_epi32(_mm_setzero_si128(), K::template splat<Stored<T>::one>(), one_lanes));
+    } else if constexpr (one_lanes != 0) {
+      constexpr uint64_t one = uint64_t(std::make_unsigned_t<S>(Stored<T>::one));
+      constexpr int w = 8 * sizeof(S);
+      constants = bits<Reg>(K::template low64<(one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
+                                              (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0)>());
+    }
+    return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n, m[1] < ZERO ? m[1] : n + 1,
+                                   m[2] < ZERO ? m[2] : n + 2, m[3] < ZERO ? m[3] : n + 3);
+  }
 }
 
 // ---- step 3: channel conversions ---------------------------------------------

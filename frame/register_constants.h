@@ -66,18 +66,29 @@ struct FoldedConstants {
     return _mm_setr_epi32(Lane == 0 ? int(Bits) : 0, Lane == 1 ? int(Bits) : 0, Lane == 2 ? int(Bits) : 0,
                           Lane == 3 ? int(Bits) : 0);
   }
+  // Bits in the low 64 bits, the rest zero.
+  template <uint64_t Bits>
+  static TK_INLINE __m128i low64() { return _mm_set_epi64x(0, int64_t(Bits)); }
 };
 
+// 1.0f is cut out of splat_one(), which every other use of 1.0f shares.
 struct RegisterConstants {
   template <uint32_t Bits>
-  static TK_INLINE __m128i splat() { return splat_bits<Bits>(); }
-  // 1.0f is cut out of splat_one(), which other uses of 1.0f share.
+  static TK_INLINE __m128i splat() {
+    if constexpr (Bits == 0x3F800000u) return _mm_castps_si128(splat_one());
+    else return splat_bits<Bits>();
+  }
   template <uint32_t Bits, int Lane>
   static TK_INLINE __m128i in_lane() {
-    if constexpr (Bits == 0x3F800000u)
-      return _mm_srli_si128(_mm_slli_si128(_mm_castps_si128(splat_one()), 12), 12 - 4 * Lane);
-    else
-      return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane);
+    if constexpr (Bits == 0x3F800000u) return _mm_srli_si128(_mm_slli_si128(splat<Bits>(), 12), 12 - 4 * Lane);
+    else return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane);
+  }
+  template <uint64_t Bits>
+  static TK_INLINE __m128i low64() {
+    constexpr uint32_t lo = uint32_t(Bits), hi = uint32_t(Bits >> 32);
+    if constexpr (hi == 0) return low_lane_bits<lo>();
+    else if constexpr (lo == 0) return in_lane<hi, 1>();
+    else return _mm_insert_epi32(low_lane_bits<lo>(), int(opaque_bits<hi>()), 1);
   }
 };
 

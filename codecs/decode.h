@@ -83,8 +83,19 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
       constants = bits<Reg>(K::template low64<(one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
                                               (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0)>());
     }
-    return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n, m[1] < ZERO ? m[1] : n + 1,
-                                   m[2] < ZERO ? m[2] : n + 2, m[3] < ZERO ? m[3] : n + 3);
+    // Byte channels already in their lanes: the texel load leaves the other
+    // bytes zero, so the constants are simply ORed in (wider lanes blend by
+    // immediate just as cheaply, bytes would need a blend mask).
+    constexpr bool in_place = sizeof(S) == 1 && (m[0] >= ZERO || m[0] == 0) && (m[1] >= ZERO || m[1] == 1) &&
+                              (m[2] >= ZERO || m[2] == 2) && (m[3] >= ZERO || m[3] == 3);
+    if constexpr (in_place) {
+      const Reg lanes = bits<Reg>(_mm_or_si128(stored, bits<__m128i>(constants)));
+      return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+    } else {
+      return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n,
+                                     m[1] < ZERO ? m[1] : n + 1, m[2] < ZERO ? m[2] : n + 2,
+                                     m[3] < ZERO ? m[3] : n + 3);
+    }
   }
 }
 

@@ -14,16 +14,18 @@ TK_API float4 SampleImage1DFloat(float4 t0, float4 t1, float4 weights) {
 }
 
 TK_API float4 SampleImage2DFloat(float4 t00, float4 t10, float4 t01, float4 t11, float4 weights) {
-  const float4 colour[4] = {t10, t00, t01, t11};
-  return tk::blend(tk::CornerWeights<2>(weights), colour, std::make_integer_sequence<int, 4>());
+  const float4 by_digits[4] = {t00, t10, t01, t11};
+  return tk::blend(tk::CornerWeights<2>(weights), [&](auto d) { return by_digits[d]; },
+                   std::make_integer_sequence<int, 4>());
 }
 
 TK_API float4 SampleImage2DFloatCh1(float4 corners, float4 weights) {
-  return tk::single_channel_blend(corners, weights, _mm_castsi128_ps(tk::splat_bits<tk::kOneBits>()));
+  return tk::single_channel_blend(corners, weights, tk::splat_one());
 }
 
 TK_API float4 SampleImage3DFloat(float4 t000, float4 t100, float4 t010, float4 t110, float4 t001, float4 t101,
                                  float4 t011, float4 t111, float4 weights) {
-  const float4 colour[8] = {t100, t000, t010, t110, t001, t101, t011, t111};
-  return tk::blend(tk::CornerWeights<3>(weights), colour, std::make_integer_sequence<int, 8>());
+  const float4 by_digits[8] = {t000, t100, t010, t110, t001, t101, t011, t111};
+  return tk::blend(tk::CornerWeights<3>(weights), [&](auto d) { return by_digits[d]; },
+                   std::make_integer_sequence<int, 8>());
 }

@@ -11,14 +11,13 @@
 
 #include <utility>
 
+#include "codecs/decode.h"
+#include "frame/bounds.h"
 #include "frame/register_constants.h"
-#include "sampling/nearest.h"
 
 namespace tk {
 
 constexpr int corner_digits(int i) { return i == 0 ? 1 : i == 1 ? 0 : i; }
-
-constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
 
 // The weight of every corner, computed once with vector operations: 1D keeps
 // (1 - a, a) in lanes 0 and 1; 2D and 3D form X = (1 - a, a, 1 - a, a) and
@@ -27,12 +26,12 @@ constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
 // subtraction and each product one rounded multiplication, x*y before z.
 template <int Dim>
 struct CornerWeights {
-  __m128 one;                    // 1.0 in lane 0 (1D) or in all lanes
-  __m128 w[Dim == 3 ? 2 : 1];    // weights by digits: lane d & 3 of w[d >> 2]
+  __m128 one;                  // 1.0 in lane 0 (1D) or in all lanes
+  __m128 w[Dim == 3 ? 2 : 1];  // weights by digits: lane d & 3 of w[d >> 2]
 
   TK_INLINE explicit CornerWeights(float4 weights) {
     const __m128 a = __m128(weights);
-    if constexpr (Dim == 1) one = _mm_castsi128_ps(low_lane_bits<kOneBits>());
+    if constexpr (Dim == 1) one = _mm_castsi128_ps(low_lane_bits<float_bits(1.0f)>());
     else one = splat_one();
     const __m128 lower = _mm_sub_ps(one, a);      // 1 - a, 1 - b, 1 - c in lanes 0..2
     const __m128 xy = _mm_unpacklo_ps(lower, a);  // (1 - a, a, 1 - b, b)
@@ -67,18 +66,11 @@ TK_INLINE float4 accumulate(const __m128 (&weight)[N], const float4 (&colour)[N]
   return float4(acc);
 }
 
-// The blend of colours given in accumulation order.
-template <int Dim, int... I>
-TK_INLINE float4 blend(const CornerWeights<Dim>& w, const float4 (&colour)[1 << Dim],
-                       std::integer_sequence<int, I...>) {
-  const __m128 weight[] = {w.template splat<corner_digits(I)>()...};
-  return accumulate(weight, colour);
-}
-
-// The blend of the colours fetch(digits) returns, each fetched right before
-// its multiply-add, so no more than one colour is live at a time.
+// The blend in accumulation order of the colours fetch(digits) returns
+// (the digits as a std::integral_constant), each fetched right before its
+// multiply-add, so no more than one colour is live at a time.
 template <int Dim, class Fetch, int... I>
-TK_INLINE float4 blend_fetched(const CornerWeights<Dim>& w, Fetch fetch, std::integer_sequence<int, I...>) {
+TK_INLINE float4 blend(const CornerWeights<Dim>& w, Fetch fetch, std::integer_sequence<int, I...>) {
   __m128 acc = _mm_setzero_ps();
   ((acc = I == 0 ? _mm_mul_ps(w.template splat<corner_digits(I)>(),
                               __m128(fetch(std::integral_constant<int, corner_digits(I)>())))
@@ -185,7 +177,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     const CornerWeights<Dim> w(weights);
     const CornerOffsets<Dim> offset(c0, c1, image);
     auto fetch = [&](auto d) { return decode<O, T, RegisterConstants>(texels + offset.template of<decltype(d)::value>()); };
-    return finish<O>(blend_fetched(w, fetch, order), w);
+    return finish<O>(blend(w, fetch, order), w);
   } else {
     // Some corner is outside: each corner gets its own test, before its load.
     const CornerWeights<Dim> w(weights);
@@ -195,7 +187,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
       if (outside(__m128i(t), __m128i(t), image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
       return decode<O, T, RegisterConstants>(texel_address(t, image, base));
     };
-    return finish<O>(blend_fetched(w, fetch, order), w);
+    return finish<O>(blend(w, fetch, order), w);
   }
 }
 
@@ -208,7 +200,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     const CornerOffsets<2> offset(c0, c1, image);
     float4 v = {decode_value<O, T, RegisterConstants>(texels + offset.of<0>()), decode_value<O, T, RegisterConstants>(texels + offset.of<1>()),
                 decode_value<O, T, RegisterConstants>(texels + offset.of<2>()), decode_value<O, T, RegisterConstants>(texels + offset.of<3>())};
-    const __m128 one = _mm_castsi128_ps(splat_bits<kOneBits>());
+    const __m128 one = splat_one();
     const __m128 s = __m128(single_channel_blend(v, weights, one));
     return float4(O == Order::LUMINANCE ? _mm_blend_ps(s, one, 8) : s);
   } else {

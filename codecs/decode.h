@@ -58,7 +58,7 @@ template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S 
 // past the register select from a vector holding (0, 1); with constants
 // built in registers, from a vector holding each constant lane in place
 // (lane i is the stored 0 or 1 of result lane i), which turns the mapping
-// into blends and inserts that need no shuffle-control constant.
+// into blends, ORs and shuffles whose controls are immediates.
 template <Order O, Type T, class K = FoldedConstants>
 inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
   using S = typename Stored<T>::S;
@@ -83,13 +83,20 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
       constants = bits<Reg>(K::template low64<(one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
                                               (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0)>());
     }
-    // Byte channels already in their lanes: the texel load leaves the other
-    // bytes zero, so the constants are simply ORed in (wider lanes blend by
-    // immediate just as cheaply, bytes would need a blend mask).
-    constexpr bool in_place = sizeof(S) == 1 && (m[0] >= ZERO || m[0] == 0) && (m[1] >= ZERO || m[1] == 1) &&
+    // Bytes: the texel load leaves the bytes past the texel zero, so channels
+    // already in their lanes take the constants by one OR; reordered channels
+    // or a 1 are first moved by a byte shuffle whose control is an immediate,
+    // zeroing the constant lanes (control bit 7). One channel with zeros
+    // (A, INTENSITY) is left to the compiler's shifts and broadcasts, and
+    // wider lanes blend by immediate.
+    constexpr bool in_place = (m[0] >= ZERO || m[0] == 0) && (m[1] >= ZERO || m[1] == 1) &&
                               (m[2] >= ZERO || m[2] == 2) && (m[3] >= ZERO || m[3] == 3);
-    if constexpr (in_place) {
-      const Reg lanes = bits<Reg>(_mm_or_si128(stored, bits<__m128i>(constants)));
+    if constexpr (sizeof(S) == 1 && (in_place || one_lanes != 0 || channel_count<O>() > 1)) {
+      constexpr uint32_t control = uint32_t(m[0] < ZERO ? m[0] : 0x80) | uint32_t(m[1] < ZERO ? m[1] : 0x80) << 8 |
+                                   uint32_t(m[2] < ZERO ? m[2] : 0x80) << 16 | uint32_t(m[3] < ZERO ? m[3] : 0x80) << 24;
+      __m128i moved = stored;
+      if constexpr (!in_place) moved = _mm_shuffle_epi8(stored, K::template low64<control>());
+      const Reg lanes = bits<Reg>(_mm_or_si128(moved, bits<__m128i>(constants)));
       return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
     } else {
       return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n,

@@ -173,22 +173,25 @@ template <int Dim, bool Clamp, Order O, Type T, int... I>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
                              std::integer_sequence<int, I...> order) {
   const unsigned char* const texels = static_cast<const unsigned char*>(base);
+  const CornerWeights<Dim> w(weights);
   if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
-    const CornerWeights<Dim> w(weights);
     const CornerOffsets<Dim> offset(c0, c1, image);
-    auto fetch = [&](auto d) { return decode<O, T, RegisterConstants>(texels + offset.template of<decltype(d)::value>()); };
-    return finish<O>(blend(w, fetch, order), w);
-  } else {
-    // Some corner is outside: each corner gets its own test, before its load.
-    const CornerWeights<Dim> w(weights);
-    image = opaque_pointer(image);
     auto fetch = [&](auto d) {
-      const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
-      if (outside(__m128i(t), __m128i(t), image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
-      return decode<O, T, RegisterConstants>(texel_address(t, image, base));
+      return decode<O, T, RegisterConstants>(texels + offset.template of<decltype(d)::value>());
     };
     return finish<O>(blend(w, fetch, order), w);
   }
+  // Some corner is outside: each corner gets its own test, before its load.
+  // The descriptor is reread here rather than kept in registers from the
+  // test above, which leaves that test its memory operands and the common
+  // path its few registers.
+  image = opaque_pointer(image);
+  auto fetch = [&](auto d) {
+    const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
+    if (outside(__m128i(t), __m128i(t), image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
+    return decode<O, T, RegisterConstants>(texel_address(t, image, base));
+  };
+  return finish<O>(blend(w, fetch, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY
@@ -198,8 +201,9 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
     const unsigned char* const texels = static_cast<const unsigned char*>(base);
     const CornerOffsets<2> offset(c0, c1, image);
-    float4 v = {decode_value<O, T, RegisterConstants>(texels + offset.of<0>()), decode_value<O, T, RegisterConstants>(texels + offset.of<1>()),
-                decode_value<O, T, RegisterConstants>(texels + offset.of<2>()), decode_value<O, T, RegisterConstants>(texels + offset.of<3>())};
+    auto value = [&](auto d) { return decode_value<O, T, RegisterConstants>(texels + offset.template of<d>()); };
+    const float4 v = {value(std::integral_constant<int, 0>()), value(std::integral_constant<int, 1>()),
+                      value(std::integral_constant<int, 2>()), value(std::integral_constant<int, 3>())};
     const __m128 one = splat_one();
     const __m128 s = __m128(single_channel_blend(v, weights, one));
     return float4(O == Order::LUMINANCE ? _mm_blend_ps(s, one, 8) : s);

@@ -57,15 +57,6 @@ struct CornerWeights {
   }
 };
 
-// acc = w0 * T0 (rounded), then acc = fma(wi, Ti, acc) in order: the order
-// and the fusing fix the result bit for bit.
-template <int N>
-TK_INLINE float4 accumulate(const __m128 (&weight)[N], const float4 (&colour)[N]) {
-  __m128 acc = _mm_mul_ps(weight[0], __m128(colour[0]));
-  for (int i = 1; i < N; ++i) acc = _mm_fmadd_ps(weight[i], __m128(colour[i]), acc);
-  return float4(acc);
-}
-
 // The blend in accumulation order of the colours fetch(digits) returns
 // (the digits as a std::integral_constant), each fetched right before its
 // multiply-add, so no more than one colour is live at a time.
@@ -78,6 +69,22 @@ TK_INLINE float4 blend(const CornerWeights<Dim>& w, Fetch fetch, std::integer_se
                                 __m128(fetch(std::integral_constant<int, corner_digits(I)>())), acc)),
    ...);
   return float4(acc);
+}
+
+// The 1D blend of SampleImage1DFloat: fma(a, t1, (1 - a) * t0), the
+// lower-corner product rounded and the upper one fused, the reverse of the
+// 1D reads.
+TK_INLINE float4 blend_lower_first(float4 t0, float4 t1, float4 weights) {
+  const CornerWeights<1> w(weights);
+  return float4(_mm_fmadd_ps(w.splat<1>(), __m128(t1), _mm_mul_ps(w.splat<0>(), __m128(t0))));
+}
+
+// The blend of colours already fetched, given by digits (the other
+// SampleImage* entries).
+template <int Dim>
+TK_INLINE float4 blend_colours(const float4 (&by_digits)[1 << Dim], float4 weights) {
+  return blend(CornerWeights<Dim>(weights), [&](auto d) { return by_digits[d]; },
+               std::make_integer_sequence<int, 1 << Dim>());
 }
 
 // The corner vector of digits D: coord0 or coord1 whole for the all-lower and

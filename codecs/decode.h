@@ -80,8 +80,9 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
     } else if constexpr (one_lanes != 0) {
       constexpr uint64_t one = uint64_t(std::make_unsigned_t<S>(Stored<T>::one));
       constexpr int w = 8 * sizeof(S);
-      constants = bits<Reg>(K::template low64<(one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
-                                              (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0)>());
+      constexpr uint64_t pattern = (one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
+                                   (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0);
+      constants = bits<Reg>(K::template low64<pattern>());
     }
     // Bytes: the texel load leaves the bytes past the texel zero, so channels
     // already in their lanes take the constants by one OR; reordered channels
@@ -93,7 +94,8 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
                               (m[2] >= ZERO || m[2] == 2) && (m[3] >= ZERO || m[3] == 3);
     if constexpr (sizeof(S) == 1 && (in_place || one_lanes != 0 || channel_count<O>() > 1)) {
       constexpr uint32_t control = uint32_t(m[0] < ZERO ? m[0] : 0x80) | uint32_t(m[1] < ZERO ? m[1] : 0x80) << 8 |
-                                   uint32_t(m[2] < ZERO ? m[2] : 0x80) << 16 | uint32_t(m[3] < ZERO ? m[3] : 0x80) << 24;
+                                   uint32_t(m[2] < ZERO ? m[2] : 0x80) << 16 |
+                                   uint32_t(m[3] < ZERO ? m[3] : 0x80) << 24;
       __m128i moved = stored;
       if constexpr (!in_place) moved = _mm_shuffle_epi8(stored, K::template low64<control>());
       const Reg lanes = bits<Reg>(_mm_or_si128(moved, bits<__m128i>(constants)));
@@ -112,7 +114,9 @@ inline float4 float_of(int4 v) { return __builtin_convertvector(v, float4); }
 template <class K, uint32_t Bits>
 inline float4 splat_float() { return bits<float4>(K::template splat<Bits>()); }
 template <class K>
-inline float4 max_minus_one(float4 q) { return float4(_mm_max_ps(__m128(q), __m128(splat_float<K, float_bits(-1.0f)>()))); }
+inline float4 max_minus_one(float4 q) {
+  return float4(_mm_max_ps(__m128(q), __m128(splat_float<K, float_bits(-1.0f)>())));
+}
 
 constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
 constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
@@ -131,7 +135,8 @@ inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 
     else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O))
       return float_of(wide) / splat_float<K, float_bits(65535.0f)>();
     else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * splat_float<K, float_bits(k16)>();
-    else if constexpr (T == Type::SNORM_INT8) return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(127.0f)>());
+    else if constexpr (T == Type::SNORM_INT8)
+      return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(127.0f)>());
     else if constexpr (T == Type::SNORM_INT16)
       return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(32767.0f)>());
     else return bits<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged

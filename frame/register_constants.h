@@ -9,8 +9,13 @@
 
 namespace tk {
 
-// Bits in a general register. The empty asm hides the value from the
-// optimizer, which would otherwise fold it back into a memory constant.
+constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+// The empty asm statements below hide a value from the optimizer, which
+// would otherwise fold an immediate back into a memory constant or rewrite a
+// chosen instruction sequence into a longer one. They emit no instruction.
+
+// Bits in a general register.
 template <uint32_t Bits>
 TK_INLINE uint32_t opaque_bits() {
   uint32_t v = Bits;
@@ -18,14 +23,14 @@ TK_INLINE uint32_t opaque_bits() {
   return v;
 }
 
-// v unchanged, as a value the optimizer cannot see into: keeps a chosen
-// instruction sequence from being rewritten into a longer one.
+// A vector value, unchanged.
 template <class V>
 TK_INLINE V opaque(V v) {
   __asm__("" : "+x"(v));
   return v;
 }
 
+// A pointer, unchanged; loads through it are not merged with earlier ones.
 template <class T>
 TK_INLINE T* opaque_pointer(T* p) {
   __asm__("" : "+r"(p));
@@ -47,16 +52,10 @@ TK_INLINE __m128 splat_one() {
   return _mm_castsi128_ps(_mm_slli_epi32(exponent, 23));
 }
 
-}  // namespace tk
-
-namespace tk {
-
-constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f); }
-
-// Constant sources for algorithms that take one as a parameter. Folded
-// leaves constants to the compiler, which places them in memory or folds
-// them into instructions; InRegisters builds every use from an immediate,
-// for entries that must not read the program counter.
+// Constant sources for algorithms that take one as a parameter.
+// FoldedConstants leaves constants to the compiler, which places them in
+// memory or folds them into instructions; RegisterConstants builds each
+// from an immediate, for entries that should not read the program counter.
 struct FoldedConstants {
   template <uint32_t Bits>
   static TK_INLINE __m128i splat() { return _mm_set1_epi32(int(Bits)); }
@@ -75,12 +74,12 @@ struct FoldedConstants {
 struct RegisterConstants {
   template <uint32_t Bits>
   static TK_INLINE __m128i splat() {
-    if constexpr (Bits == 0x3F800000u) return _mm_castps_si128(splat_one());
+    if constexpr (Bits == float_bits(1.0f)) return _mm_castps_si128(splat_one());
     else return splat_bits<Bits>();
   }
   template <uint32_t Bits, int Lane>
   static TK_INLINE __m128i in_lane() {
-    if constexpr (Bits == 0x3F800000u) return _mm_srli_si128(_mm_slli_si128(splat<Bits>(), 12), 12 - 4 * Lane);
+    if constexpr (Bits == float_bits(1.0f)) return _mm_srli_si128(_mm_slli_si128(splat<Bits>(), 12), 12 - 4 * Lane);
     else return _mm_slli_si128(low_lane_bits<Bits>(), 4 * Lane);
   }
   template <uint64_t Bits>

@@ -13,9 +13,10 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "frame/format.h"
-#include "frame/immediate.h"
+#include "frame/register_constants.h"
 #include "frame/srgb_lut.h"
 
 namespace tk {
@@ -53,26 +54,69 @@ template <> struct Stored<Type::HALF_FLOAT> { using S = uint16_t; static constex
 template <> struct Stored<Type::FLOAT> { using S = uint32_t; static constexpr S one = 0x3F800000u; };
 
 // The four result lanes in stored width: lane i is the stored channel, 0 or
-// the stored 1 that LaneMap names. Indices past the register select from a
-// vector holding (0, 1).
-template <Order O, Type T>
+// the stored 1 that LaneMap names. With compiler-placed constants, indices
+// past the register select from a vector holding (0, 1); with constants
+// built in registers, from a vector holding each constant lane in place
+// (lane i is the stored 0 or 1 of result lane i), which turns the mapping
+// into blends, ORs and shuffles whose controls are immediates.
+template <Order O, Type T, class K = FoldedConstants>
 inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
   using S = typename Stored<T>::S;
   constexpr int n = 16 / sizeof(S);
   using Reg = Vec<S, n>;
-  const Reg constants = {0, Stored<T>::one};
   constexpr const int* m = LaneMap<O>::lane;
-  constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
-  constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
-  constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
-  constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
-  return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+  if constexpr (std::is_same_v<K, FoldedConstants>) {
+    const Reg constants = {0, Stored<T>::one};
+    constexpr int i0 = m[0] == ZERO ? n : m[0] == ONE ? n + 1 : m[0];
+    constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
+    constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
+    constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
+    return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+  } else {
+    constexpr int one_lanes = (m[0] == ONE) | (m[1] == ONE) << 1 | (m[2] == ONE) << 2 | (m[3] == ONE) << 3;
+    Reg constants = {};
+    if constexpr (one_lanes != 0 && sizeof(S) == 4) {
+      constants = bits<Reg>(_mm_blend_epi32(_mm_setzero_si128(), K::template splat<Stored<T>::one>(), one_lanes));
+    } else if constexpr (one_lanes != 0) {
+      constexpr uint64_t one = uint64_t(std::make_unsigned_t<S>(Stored<T>::one));
+      constexpr int w = 8 * sizeof(S);
+      constexpr uint64_t pattern = (one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
+                                   (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0);
+      constants = bits<Reg>(K::template low64<pattern>());
+    }
+    // Bytes: the texel load leaves the bytes past the texel zero, so channels
+    // already in their lanes take the constants by one OR; reordered channels
+    // or a 1 are first moved by a byte shuffle whose control is an immediate,
+    // zeroing the constant lanes (control bit 7). One channel with zeros
+    // (A, INTENSITY) is left to the compiler's shifts and broadcasts, and
+    // wider lanes blend by immediate.
+    constexpr bool in_place = (m[0] >= ZERO || m[0] == 0) && (m[1] >= ZERO || m[1] == 1) &&
+                              (m[2] >= ZERO || m[2] == 2) && (m[3] >= ZERO || m[3] == 3);
+    if constexpr (sizeof(S) == 1 && (in_place || one_lanes != 0 || channel_count<O>() > 1)) {
+      constexpr uint32_t control = uint32_t(m[0] < ZERO ? m[0] : 0x80) | uint32_t(m[1] < ZERO ? m[1] : 0x80) << 8 |
+                                   uint32_t(m[2] < ZERO ? m[2] : 0x80) << 16 |
+                                   uint32_t(m[3] < ZERO ? m[3] : 0x80) << 24;
+      __m128i moved = stored;
+      if constexpr (!in_place) moved = _mm_shuffle_epi8(stored, K::template low64<control>());
+      const Reg lanes = bits<Reg>(_mm_or_si128(moved, bits<__m128i>(constants)));
+      return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
+    } else {
+      return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n,
+                                     m[1] < ZERO ? m[1] : n + 1, m[2] < ZERO ? m[2] : n + 2,
+                                     m[3] < ZERO ? m[3] : n + 3);
+    }
+  }
 }
 
 // ---- step 3: channel conversions ---------------------------------------------
 
 inline float4 float_of(int4 v) { return __builtin_convertvector(v, float4); }
-inline float4 max_minus_one(float4 q) { return float4(_mm_max_ps(__m128(q), _mm_set1_ps(-1.0f))); }
+template <class K, uint32_t Bits>
+inline float4 splat_float() { return bits<float4>(K::template splat<Bits>()); }
+template <class K>
+inline float4 max_minus_one(float4 q) {
+  return float4(_mm_max_ps(__m128(q), __m128(splat_float<K, float_bits(-1.0f)>())));
+}
 
 constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
 constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
@@ -80,46 +124,75 @@ constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1
 // UNORM_INT16 divides for R and DEPTH, multiplies by k16 for the others.
 constexpr bool divides_unorm16(Order o) { return o == Order::R || o == Order::DEPTH; }
 
-template <Order O, Type T>
+template <Order O, Type T, class K = FoldedConstants>
 inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 4> v) {
   if constexpr (T == Type::HALF_FLOAT) {
     Vec<uint16_t, 8> halves = __builtin_shufflevector(v, v, 0, 1, 2, 3, -1, -1, -1, -1);
     return float4(_mm_cvtph_ps(bits<__m128i>(halves)));
   } else {
     int4 wide = __builtin_convertvector(v, int4);  // zero or sign extension by S
-    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * splat_immediate(k8);
-    else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O)) return float_of(wide) / 65535.0f;
-    else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * k16;
-    else if constexpr (T == Type::SNORM_INT8) return max_minus_one(float_of(wide) / 127.0f);
-    else if constexpr (T == Type::SNORM_INT16) return max_minus_one(float_of(wide) / 32767.0f);
+    if constexpr (T == Type::UNORM_INT8) return float_of(wide) * splat_float<K, float_bits(k8)>();
+    else if constexpr (T == Type::UNORM_INT16 && divides_unorm16(O))
+      return float_of(wide) / splat_float<K, float_bits(65535.0f)>();
+    else if constexpr (T == Type::UNORM_INT16) return float_of(wide) * splat_float<K, float_bits(k16)>();
+    else if constexpr (T == Type::SNORM_INT8)
+      return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(127.0f)>());
+    else if constexpr (T == Type::SNORM_INT16)
+      return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(32767.0f)>());
     else return bits<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged
   }
 }
 
 // sRGB: colour channels through the table, alpha divided by 255.
+template <class K = FoldedConstants>
 inline float4 convert_srgb(Vec<uint8_t, 4> v) {
   float4 c;
   c.x = tk_srgb_lut[v.x];
   c.y = tk_srgb_lut[v.y];
   c.z = tk_srgb_lut[v.z];
-  c.w = float(v.w) / 255.0f;
+  c.w = float(v.w) / splat_float<K, float_bits(255.0f)>().x;
   return c;
 }
 
 // ---- the decoder ---------------------------------------------------------------
 
+// Where a decoder on its own (and a nearest read) takes its constants from.
+// An immediate costs less than a constant-pool load while the decoder needs
+// one constant at most; with more, they share the program-counter read the
+// pool needs. Counted: the 0/1 lanes, a lane reorder (BGRA's byte shuffle),
+// the scale of a normalized type (SNORM also clamps to -1.0), the sRGB table.
+template <Order O>
+constexpr bool has_constant_lanes() {
+  for (int src : LaneMap<O>::lane)
+    if (src == ZERO || src == ONE) return true;
+  return false;
+}
 template <Order O, Type T>
+constexpr int decoder_constants() {
+  if (O == Order::sRGBA || O == Order::sBGRA) return 2;
+  int scale = T == Type::UNORM_INT8 || T == Type::UNORM_INT16 ? 1
+              : T == Type::SNORM_INT8 || T == Type::SNORM_INT16 ? 2 : 0;
+  return int(has_constant_lanes<O>()) + int(O == Order::BGRA) + scale;
+}
+template <Order O, Type T>
+using DecodeConstants = std::conditional_t<(decoder_constants<O, T>() <= 1), RegisterConstants, FoldedConstants>;
+
+// K is where the constants come from (frame/register_constants.h).
+template <Order O, Type T, class K = DecodeConstants<O, T>>
 TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
-  auto lanes = map_lanes<O, T>(stored);
-  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb(lanes);
-  else return convert_lanes<O, T>(lanes);
+  auto lanes = map_lanes<O, T, K>(stored);
+  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb<K>(lanes);
+  else return convert_lanes<O, T, K>(lanes);
 }
 
-// The single stored channel of a LUMINANCE or INTENSITY texel.
-template <Order O, Type T>
+// The single stored channel of a LUMINANCE or INTENSITY texel: lane x of
+// the decoded colour, converted without the constant lanes it does not need.
+template <Order O, Type T, class K = DecodeConstants<O, T>>
 TK_INLINE float decode_value(const void* texel) {
-  return decode<O, T>(texel).x;
+  static_assert(O == Order::INTENSITY || O == Order::LUMINANCE, "single-channel orders only");
+  __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
+  return convert_lanes<O, T, K>(map_lanes<Order::INTENSITY, T, K>(stored)).x;
 }
 
 }  // namespace tk

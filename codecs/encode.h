@@ -17,7 +17,7 @@
 
 #include "codecs/srgb_encode.h"
 #include "frame/format.h"
-#include "frame/immediate.h"
+#include "frame/register_constants.h"
 #include "platform/float_to_int.h"
 
 namespace tk {
@@ -50,8 +50,9 @@ inline int4 cvt_to_norm(float4 value, float4 scale, float4 low) {
 // unsigned saturation of the narrowing that follows maps every negative
 // integer (the conversion's overflow value included) to 0, as the maximum
 // would, under every rounding mode.
-inline __m128i unorm_codes(__m128 value, float scale) {
-  __m128 s = __m128(splat_immediate(scale));
+template <uint32_t ScaleBits>
+inline __m128i unorm_codes(__m128 value) {
+  __m128 s = _mm_castsi128_ps(splat_bits<ScaleBits>());
   return _mm_cvtps_epi32(_mm_min_ps(_mm_mul_ps(value, s), s));
 }
 
@@ -80,25 +81,25 @@ inline __m128i encode_lanes(__m128i v) {
   const __m128 f = _mm_castsi128_ps(v);
   if constexpr (O == Order::sRGBA || O == Order::sBGRA) {
     // Colour channels as sRGB codes, alpha (lane 3) as linear UNORM_INT8.
-    __m128i alpha = unorm_codes(f, 255.0f);
+    __m128i alpha = unorm_codes<float_bits(255.0f)>(f);
     return narrow_u8(_mm_blend_epi32(srgb_codes(f), alpha, 0x8));
   } else if constexpr (T == Type::UNSIGNED_INT8) {
-    return narrow_u8(_mm_min_epu32(v, splat_immediate(255u)));
+    return narrow_u8(_mm_min_epu32(v, splat_bits<255>()));
   } else if constexpr (T == Type::UNSIGNED_INT16) {
-    return narrow_u16(_mm_min_epu32(v, splat_immediate(65535u)));
+    return narrow_u16(_mm_min_epu32(v, splat_bits<65535>()));
   } else if constexpr (T == Type::SIGNED_INT8) {
     return narrow_s8(v);  // saturation to 16, then to 8 bits: a clamp to [-128, 127]
   } else if constexpr (T == Type::SIGNED_INT16) {
     return narrow_s16(v);
   } else if constexpr (T == Type::UNORM_INT8) {
-    return narrow_u8(unorm_codes(f, 255.0f));
+    return narrow_u8(unorm_codes<float_bits(255.0f)>(f));
   } else if constexpr (T == Type::UNORM_INT16 && O == Order::DEPTH) {
     // NaN depth stores 0; negative rounds to 0 in the conversion.
     __m128 d = nan_to_zero(_mm_mul_ps(f, _mm_set1_ps(65535.0f)));
     __m128i u = _mm_cvtsi32_si128(int(__ocl_tavu_s9_cvtfptou32rtesatf1(float4(d))));
     return _mm_min_epu32(u, _mm_set1_epi32(65535));
   } else if constexpr (T == Type::UNORM_INT16) {
-    return narrow_u16(unorm_codes(f, 65535.0f));
+    return narrow_u16(unorm_codes<float_bits(65535.0f)>(f));
   } else if constexpr (T == Type::SNORM_INT8) {
     // Clamped to [-128, 127] in floats, so the conversion needs no saturation.
     __m128 s = nan_to_zero(_mm_mul_ps(f, _mm_set1_ps(127.0f)));

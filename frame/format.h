@@ -2,6 +2,7 @@
 // row of formats.def, plus the traits every family template derives from it.
 #pragma once
 
+#include "frame/register_constants.h"
 #include "frame/vectors.h"
 
 namespace tk {
@@ -75,12 +76,13 @@ struct FormatRow;  // only the rows of the table exist
   };
 #include "frame/formats.def"
 
-// The border colour a CLAMP read returns, built in registers.
-template <Border B>
+// The border colour a CLAMP read returns, built in registers; the 1 in
+// lane a comes from the constant source K (frame/register_constants.h).
+template <Border B, class K = FoldedConstants>
 inline auto border_color() {
-  if constexpr (B == Border::AlphaFloat) return float4{0.0f, 0.0f, 0.0f, 1.0f};
-  else if constexpr (B == Border::AlphaInt) return int4{0, 0, 0, 1};
-  else if constexpr (B == Border::AlphaUint) return uint4{0, 0, 0, 1};
+  if constexpr (B == Border::AlphaFloat) return bits<float4>(K::template in_lane<0x3F800000u, 3>());
+  else if constexpr (B == Border::AlphaInt) return bits<int4>(K::template in_lane<1, 3>());
+  else if constexpr (B == Border::AlphaUint) return bits<uint4>(K::template in_lane<1, 3>());
   else if constexpr (B == Border::NoAlphaInt) return int4{0, 0, 0, 0};
   else if constexpr (B == Border::NoAlphaUint) return uint4{0, 0, 0, 0};
   else return float4{0.0f, 0.0f, 0.0f, 0.0f};  // NoAlphaFloat, DepthFloat

@@ -4,30 +4,19 @@
 #include "sampling/linear.h"
 #include "texelkit/texelkit.h"
 
-// The lower-corner product is rounded and the upper one fused: the reverse
-// of the 1D reads.
 TK_API float4 SampleImage1DFloat(float4 t0, float4 t1, float4 weights) {
-  const float4 colour[2] = {t0, t1};
-  const float w[2] = {1.0f - weights.x, weights.x};
-  return tk::accumulate(colour, w);
+  return tk::blend_lower_first(t0, t1, weights);
 }
 
 TK_API float4 SampleImage2DFloat(float4 t00, float4 t10, float4 t01, float4 t11, float4 weights) {
-  const float4 colour[4] = {t10, t00, t01, t11};
-  float w[4];
-  tk::corner_weights<2>(weights, w);
-  return tk::accumulate(colour, w);
+  return tk::blend_colours<2>({t00, t10, t01, t11}, weights);
 }
 
 TK_API float4 SampleImage2DFloatCh1(float4 corners, float4 weights) {
-  float s = tk::single_channel_blend(corners, weights);
-  return float4{s, s, s, s};
+  return tk::single_channel_blend(corners, weights, tk::splat_one());
 }
 
 TK_API float4 SampleImage3DFloat(float4 t000, float4 t100, float4 t010, float4 t110, float4 t001, float4 t101,
                                  float4 t011, float4 t111, float4 weights) {
-  const float4 colour[8] = {t100, t000, t010, t110, t001, t101, t011, t111};
-  float w[8];
-  tk::corner_weights<3>(weights, w);
-  return tk::accumulate(colour, w);
+  return tk::blend_colours<3>({t000, t100, t010, t110, t001, t101, t011, t111}, weights);
 }

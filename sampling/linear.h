@@ -11,35 +11,80 @@
 
 #include <utility>
 
-#include "sampling/nearest.h"
+#include "codecs/decode.h"
+#include "frame/bounds.h"
+#include "frame/register_constants.h"
 
 namespace tk {
 
 constexpr int corner_digits(int i) { return i == 0 ? 1 : i == 1 ? 0 : i; }
 
-// acc = w0 * T0 (rounded), then acc = fma(wi, Ti, acc) in order: the order
-// and the fusing fix the result bit for bit.
-template <int N>
-inline float4 accumulate(const float4 (&colour)[N], const float (&weight)[N]) {
-  __m128 acc = _mm_mul_ps(_mm_set1_ps(weight[0]), __m128(colour[0]));
-  for (int i = 1; i < N; ++i) acc = _mm_fmadd_ps(_mm_set1_ps(weight[i]), __m128(colour[i]), acc);
+// The weight of every corner, computed once with vector operations: 1D keeps
+// (1 - a, a) in lanes 0 and 1; 2D and 3D form X = (1 - a, a, 1 - a, a) and
+// Y = (1 - b, 1 - b, b, b) and their lane products (w00, w10, w01, w11),
+// which 3D multiplies by 1 - c and by c. Each factor is one rounded
+// subtraction and each product one rounded multiplication, x*y before z.
+template <int Dim>
+struct CornerWeights {
+  __m128 one;                  // 1.0 in lane 0 (1D) or in all lanes
+  __m128 w[Dim == 3 ? 2 : 1];  // weights by digits: lane d & 3 of w[d >> 2]
+
+  TK_INLINE explicit CornerWeights(float4 weights) {
+    const __m128 a = __m128(weights);
+    if constexpr (Dim == 1) one = _mm_castsi128_ps(low_lane_bits<float_bits(1.0f)>());
+    else one = splat_one();
+    const __m128 lower = _mm_sub_ps(one, a);      // 1 - a, 1 - b, 1 - c in lanes 0..2
+    const __m128 xy = _mm_unpacklo_ps(lower, a);  // (1 - a, a, 1 - b, b)
+    if constexpr (Dim == 1) {
+      w[0] = xy;
+    } else {
+      const __m128 w2 = _mm_mul_ps(_mm_movelh_ps(xy, xy), _mm_unpackhi_ps(xy, xy));
+      if constexpr (Dim == 2) {
+        w[0] = w2;
+      } else {
+        w[0] = _mm_mul_ps(w2, _mm_permute_ps(lower, 0xAA));
+        w[1] = _mm_mul_ps(w2, _mm_permute_ps(a, 0xAA));
+      }
+    }
+  }
+
+  // The weight of the corner with digits D in all four lanes.
+  template <int D>
+  TK_INLINE __m128 splat() const {
+    constexpr int lane = D & 3;
+    if constexpr (lane == 0) return _mm_broadcastss_ps(w[D >> 2]);
+    else return _mm_permute_ps(w[D >> 2], lane * 0x55);
+  }
+};
+
+// The blend in accumulation order of the colours fetch(digits) returns
+// (the digits as a std::integral_constant), each fetched right before its
+// multiply-add, so no more than one colour is live at a time.
+template <int Dim, class Fetch, int... I>
+TK_INLINE float4 blend(const CornerWeights<Dim>& w, Fetch fetch, std::integer_sequence<int, I...>) {
+  __m128 acc = _mm_setzero_ps();
+  ((acc = I == 0 ? _mm_mul_ps(w.template splat<corner_digits(I)>(),
+                              __m128(fetch(std::integral_constant<int, corner_digits(I)>())))
+                 : _mm_fmadd_ps(w.template splat<corner_digits(I)>(),
+                                __m128(fetch(std::integral_constant<int, corner_digits(I)>())), acc)),
+   ...);
   return float4(acc);
 }
 
-// Weight of each corner in accumulation order: the product of one factor per
-// axis (1 - a or a on x, then y, then z), each product rounded.
+// The 1D blend of SampleImage1DFloat: fma(a, t1, (1 - a) * t0), the
+// lower-corner product rounded and the upper one fused, the reverse of the
+// 1D reads.
+TK_INLINE float4 blend_lower_first(float4 t0, float4 t1, float4 weights) {
+  const CornerWeights<1> w(weights);
+  return float4(_mm_fmadd_ps(w.splat<1>(), __m128(t1), _mm_mul_ps(w.splat<0>(), __m128(t0))));
+}
+
+// The blend of colours already fetched, given by digits (the other
+// SampleImage* entries).
 template <int Dim>
-inline void corner_weights(float4 weights, float (&w)[1 << Dim]) {
-  const float x[2] = {1.0f - weights.x, weights.x};
-  const float y[2] = {1.0f - weights.y, weights.y};
-  const float z[2] = {1.0f - weights.z, weights.z};
-  for (int i = 0; i < (1 << Dim); ++i) {
-    int d = corner_digits(i);
-    float v = x[d & 1];
-    if (Dim >= 2) v = v * y[(d >> 1) & 1];
-    if (Dim == 3) v = v * z[(d >> 2) & 1];
-    w[i] = v;
-  }
+TK_INLINE float4 blend_colours(const float4 (&by_digits)[1 << Dim], float4 weights) {
+  return blend(CornerWeights<Dim>(weights), [&](auto d) { return by_digits[d]; },
+               std::make_integer_sequence<int, 1 << Dim>());
 }
 
 // The corner vector of digits D: coord0 or coord1 whole for the all-lower and
@@ -52,48 +97,113 @@ inline int4 corner(int4 c0, int4 c1) {
   else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
 }
 
+// Byte offsets of the corners by the texel address rule, as vectors.
+// coord0 and coord1 are multiplied by pitch once each, giving the products
+// x0, y0, z0 and x1, y1, z1; each corner adds the products of the lanes it
+// takes. 1D: (x0 + y0 + z0, x1 + y1 + z1) in lanes 0 and 1. 2D: lanes
+// (T00, T10, T11, T01), z0 and z1 only in T00 and T11 (the mixed corners
+// have z = 0). 3D: the four (x, y) sums in digit order, plus z0 in the first
+// part and z1 in the second.
+template <int Dim>
+struct CornerOffsets {
+  __m128i part[Dim == 3 ? 2 : 1];
+
+  TK_INLINE CornerOffsets(int4 c0, int4 c1, const ImageDescriptor* image) {
+    const __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
+    const __m128i p0 = _mm_mullo_epi32(__m128i(c0), pitch);
+    const __m128i p1 = _mm_mullo_epi32(__m128i(c1), pitch);
+    const __m128i xy = _mm_unpacklo_epi32(p0, p1);  // (x0, x1, y0, y1)
+    const __m128i zw = _mm_unpackhi_epi32(p0, p1);  // (z0, z1, w0, w1)
+    if constexpr (Dim == 1) {
+      part[0] = _mm_add_epi32(_mm_add_epi32(xy, zw), _mm_unpackhi_epi64(xy, xy));
+    } else if constexpr (Dim == 2) {
+      const __m128i x = _mm_shuffle_epi32(xy, _MM_SHUFFLE(0, 1, 1, 0));  // (x0, x1, x1, x0)
+      const __m128i y = _mm_shuffle_epi32(xy, _MM_SHUFFLE(3, 3, 2, 2));  // (y0, y0, y1, y1)
+      part[0] = _mm_add_epi32(_mm_add_epi32(x, y), _mm_cvtepu32_epi64(zw));  // + (z0, 0, z1, 0)
+    } else {
+      const __m128i sum = _mm_add_epi32(_mm_unpacklo_epi64(xy, xy), _mm_unpackhi_epi32(xy, xy));
+      part[0] = _mm_add_epi32(sum, _mm_shuffle_epi32(p0, 0xAA));
+      part[1] = _mm_add_epi32(sum, _mm_shuffle_epi32(p1, 0xAA));
+    }
+  }
+
+  // The offset of the corner with digits D.
+  template <int D>
+  TK_INLINE uint32_t of() const {
+    constexpr int lane = Dim == 2 ? (D == 2 ? 3 : D == 3 ? 2 : D) : D & 3;
+    return uint32_t(_mm_extract_epi32(part[D >> 2], lane));
+  }
+  // The corner's texel address: base plus its offset in 32-bit wrap-around
+  // arithmetic (an offset below base is a large unsigned one).
+  template <int D>
+  TK_INLINE const unsigned char* address(const void* base) const {
+    return reinterpret_cast<const unsigned char*>(uintptr_t(base) + of<D>());
+  }
+};
+
+// Whether, in some lane boundsMask selects, low < 0 or high >= size (the
+// latter found as min(high, size) == size, kept in that form: one compare,
+// no inversion). With low = high = a corner this is the out-of-bounds test.
+TK_INLINE bool outside(__m128i low, __m128i high, const ImageDescriptor* image) {
+  const __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
+  const __m128i above = _mm_cmpeq_epi32(opaque(_mm_min_epi32(high, size)), size);
+  const __m128i outside = _mm_or_si128(_mm_srai_epi32(low, 31), above);
+  return (uint32_t(_mm_movemask_epi8(outside)) & image->boundsMask) != 0;
+}
+
+// Whether any corner is outside, in one test. Every lane of every corner is
+// that lane of coord0 or coord1, or the 0 of a mixed corner; a 0 is outside
+// only where size <= 0, where every value is. So some corner is outside
+// exactly when min(coord0, coord1) or max(coord0, coord1) is.
+TK_INLINE bool any_corner_outside(int4 c0, int4 c1, const ImageDescriptor* image) {
+  return outside(_mm_min_epi32(__m128i(c0), __m128i(c1)), _mm_max_epi32(__m128i(c0), __m128i(c1)), image);
+}
+
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
-// the weights come from two vector additions and one multiplication, the
-// products are summed left to right.
-inline float single_channel_blend(float4 v, float4 weights) {
-  float a = weights.x, b = weights.y;
-  float4 x = float4{-a, a, -a, a} + float4{1.0f, 0.0f, 1.0f, 0.0f};
-  float4 y = float4{-b, -b, b, b} + float4{1.0f, 1.0f, 0.0f, 0.0f};
-  float4 p = (y * x) * v;
-  return ((p.x + p.y) + p.z) + p.w;
+// X = (-a, a, -a, a) + (1, 0, 1, 0) and Y = (-b, -b, b, b) + (1, 1, 0, 0),
+// W = Y * X, the products W * v summed left to right; the sum in all lanes.
+// one holds 1.0 in all lanes.
+inline float4 single_channel_blend(float4 v, float4 weights, __m128 one) {
+  const __m128 t = __m128(weights);
+  const __m128 neg = _mm_xor_ps(t, _mm_castsi128_ps(splat_bits<0x80000000u>()));
+  const __m128 ab = _mm_unpacklo_ps(neg, t);  // (-a, a, -b, b)
+  const __m128 x = _mm_add_ps(_mm_movelh_ps(ab, ab), _mm_castsi128_ps(_mm_srli_epi64(_mm_castps_si128(one), 32)));
+  const __m128 y = _mm_add_ps(_mm_unpackhi_ps(ab, ab), _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(one))));
+  float4 p = float4(_mm_mul_ps(_mm_mul_ps(y, x), __m128(v)));
+  return float4(((p.x + p.y) + p.z) + p.w);
 }
 
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
 
+// LUMINANCE reads end with alpha 1.0, whatever was blended.
+template <Order O, int Dim>
+TK_INLINE float4 finish(float4 result, const CornerWeights<Dim>& w) {
+  if constexpr (O == Order::LUMINANCE) return float4(_mm_insert_ps(__m128(result), w.one, 0x30));
+  else return result;
+}
+
 template <int Dim, bool Clamp, Order O, Type T, int... I>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base,
-                          std::integer_sequence<int, I...>) {
-  constexpr int N = 1 << Dim;
-  const int4 t[N] = {corner<Dim, corner_digits(I)>(c0, c1)...};
-  float4 colour[N];
-  if constexpr (Clamp) {
-    // One combined test; only when a corner is outside does each corner get
-    // its own branch, taken before its load. Every lane value of every corner
-    // is a lane value of coord0, of coord1 or of the first mixed corner (which
-    // carries the zeros of the mixed corners), and vice versa, so those
-    // three are outside exactly when some corner is.
-    uint32_t any = out_of_bounds_mask(c0, image) | out_of_bounds_mask(c1, image);
-    if constexpr (Dim > 1) any |= out_of_bounds_mask(t[0], image);
-    if (__builtin_expect(any == 0, 1)) {
-      ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
-    } else {
-      const float4 border = border_color<FormatRow<O, T>::border>();
-      const uint32_t outside[N] = {out_of_bounds_mask(t[I], image)...};
-      ((colour[I] = outside[I] ? border : read_nearest<O, T, false>(t[I], image, base)), ...);
-    }
-  } else {
-    ((colour[I] = read_nearest<O, T, false>(t[I], image, base)), ...);
+                             std::integer_sequence<int, I...> order) {
+  const CornerWeights<Dim> w(weights);
+  if (!Clamp || __builtin_expect(!any_corner_outside(c0, c1, image), 1)) {
+    const CornerOffsets<Dim> offset(c0, c1, image);
+    auto fetch = [&](auto d) {
+      return decode<O, T, RegisterConstants>(offset.template address<decltype(d)::value>(base));
+    };
+    return finish<O>(blend(w, fetch, order), w);
   }
-  float w[N];
-  corner_weights<Dim>(weights, w);
-  float4 result = accumulate(colour, w);
-  if constexpr (O == Order::LUMINANCE) result.w = 1.0f;
-  return result;
+  // Some corner is outside: each corner gets its own test, before its load.
+  // The descriptor is reread here rather than kept in registers from the
+  // test above, which leaves that test its memory operands and the common
+  // path its few registers.
+  image = opaque_pointer(image);
+  auto fetch = [&](auto d) {
+    const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
+    if (outside(__m128i(t), __m128i(t), image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
+    return decode<O, T, RegisterConstants>(texel_address(t, image, base));
+  };
+  return finish<O>(blend(w, fetch, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY
@@ -101,12 +211,13 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
 template <int Dim, bool Clamp, Order O, Type T>
 TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescriptor* image, const void* base) {
   if constexpr (Dim == 2 && !Clamp && single_channel(O)) {
-    float4 v = {decode_value<O, T>(texel_address(c0, image, base)),
-                decode_value<O, T>(texel_address(corner<2, 1>(c0, c1), image, base)),
-                decode_value<O, T>(texel_address(corner<2, 2>(c0, c1), image, base)),
-                decode_value<O, T>(texel_address(c1, image, base))};
-    float s = single_channel_blend(v, weights);
-    return float4{s, s, s, O == Order::LUMINANCE ? 1.0f : s};
+    const CornerOffsets<2> offset(c0, c1, image);
+    auto value = [&](auto d) { return decode_value<O, T, RegisterConstants>(offset.template address<d>(base)); };
+    const float4 v = {value(std::integral_constant<int, 0>()), value(std::integral_constant<int, 1>()),
+                      value(std::integral_constant<int, 2>()), value(std::integral_constant<int, 3>())};
+    const __m128 one = splat_one();
+    const __m128 s = __m128(single_channel_blend(v, weights, one));
+    return float4(O == Order::LUMINANCE ? _mm_blend_ps(s, one, 8) : s);
   } else {
     return read_linear<Dim, Clamp, O, T>(c0, c1, weights, image, base, std::make_integer_sequence<int, 1 << Dim>());
   }

@@ -9,14 +9,28 @@
 #include "codecs/decode.h"
 #include "frame/bounds.h"
 
+#include <type_traits>
+
 namespace tk {
 
+// A CLAMP read whose border colour holds a 1 reads the constant pool for it
+// anyway, so its decoder shares that pool; otherwise the decoder's own choice.
 template <Order O, Type T, bool Clamp>
+constexpr bool border_needs_pool() {
+  constexpr Border b = FormatRow<O, T>::border;
+  return Clamp && (b == Border::AlphaFloat || b == Border::AlphaInt || b == Border::AlphaUint);
+}
+template <Order O, Type T, bool Clamp>
+using NearestConstants = std::conditional_t<border_needs_pool<O, T, Clamp>(), FoldedConstants, DecodeConstants<O, T>>;
+
+// K: a caller reading many texels in a row (the per-work-item group reads)
+// passes FoldedConstants, sharing one pool read among them.
+template <Order O, Type T, bool Clamp, class K = NearestConstants<O, T, Clamp>>
 TK_INLINE typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
   if constexpr (Clamp) {
-    if (__builtin_expect(is_out_of_bounds(coord, image), 0)) return border_color<FormatRow<O, T>::border>();
+    if (__builtin_expect(is_out_of_bounds(coord, image), 0)) return border_color<FormatRow<O, T>::border, K>();
   }
-  return decode<O, T>(texel_address(coord, image, base));
+  return decode<O, T, K>(texel_address(coord, image, base));
 }
 
 }  // namespace tk

@@ -33,7 +33,7 @@ inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, Ui
                           UintV<N>* b, UintV<N>* a) {
 #pragma clang loop unroll(full)
   for (int i = 0; i < N; ++i) {
-    uint4 colour = tk::read_nearest<O, T, Clamp>(int4{x[i], y[i], 0, 0}, image, image->pixels);
+    uint4 colour = tk::read_nearest<O, T, Clamp, tk::FoldedConstants>(int4{x[i], y[i], 0, 0}, image, image->pixels);
     reinterpret_cast<uint32_t*>(r)[i] = colour.x;
     reinterpret_cast<uint32_t*>(g)[i] = colour.y;
     reinterpret_cast<uint32_t*>(b)[i] = colour.z;

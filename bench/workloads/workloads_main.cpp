@@ -5,7 +5,8 @@
 // after a warm-up) on one thread and split by rows over 1, 2, 4 ... threads,
 // the single-core copy bandwidth, and a checksum of every output; --dump
 // writes the outputs for the peer program to compare, --only runs some of the
-// workloads, and every single-core repetition gets a `rep` row.
+// workloads (--list names them), and every single-core repetition gets a
+// `rep` row.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -34,7 +35,7 @@ struct Options {
   std::fprintf(stderr,
                "texelkit-workloads: %s\n"
                "usage: texelkit-workloads [--size N] [--reps R] [--max-threads T] [--smoke] [--dump DIR] [--tsv FILE]\n"
-               "       [--only W1,W2,...]\n"
+               "       [--only W1,W2,...] [--list]\n"
                "  --size N   output side, a power of two from 16 to 8192 (default 2048)\n"
                "  --smoke    --size 64 --reps 1, scaling up to 2 threads\n",
                message);
@@ -57,6 +58,10 @@ Options parse(int argc, char** argv) {
     else if (arg == "--dump") o.dump_dir = value();
     else if (arg == "--tsv") o.tsv_path = value();
     else if (arg == "--only") only = value();
+    else if (arg == "--list") {
+      for (int id = 0; id < wl::kCount; ++id) std::printf("%s\n", wl::info(id).name);
+      std::exit(0);
+    }
     else usage(("unknown argument " + arg).c_str());
   }
   if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) usage("--size must be a power of two from 16 to 8192");

@@ -151,7 +151,8 @@ def main():
         for r in pc_rounds:
             for w, v in r["info"]["cpu_wall"].items():
                 cpu_wall[w].append(float(v))
-        checks = ", ".join(f"{w} {min(v):.3f}" + (f"-{max(v):.3f}" if len(v) > 1 else "") for w, v in cpu_wall.items())
+        checks = ", ".join(f"{w} {min(v):.3f}" + (f"-{max(v):.3f}" if len(v) > 1 else "")
+                           + ("" if 0.8 < min(v) and max(v) < 1.25 else " (**not one core**)") for w, v in cpu_wall.items())
         locals_ = ", ".join(f"{w} {v}" for w, v in pc_rounds[0]["info"]["local"].items())
         out.append(f"PoCL one-unit check, process CPU time / wall time over the timed runs (range over the rounds): "
                    f"{checks}. Best local size, tried in the first round: {locals_} (0x0: the runtime's choice).")

@@ -4,7 +4,7 @@
 # texelkit and the peer, runs texelkit-workloads and texelkit-peer-pocl, checks
 # their outputs against each other and writes bench/results/performance.md and
 # bench/results/performance.png; a full run also refreshes the tables and chart
-# in README.md's Performance section. --smoke: tiny size, one repetition.
+# in README.md's Performance section. --smoke: tiny size, one round of one repetition.
 #
 # The single-core figures come from interleaved rounds (--rounds N, default 3;
 # --smoke: 1): in every round each workload runs alone in texelkit and in PoCL
@@ -65,9 +65,9 @@ run_texelkit() {  # round workload
 run_pocl() {  # round workload: the first round tries every local size, later ones the best of it
   $have_peer || return 0
   [ "$2" = W1soa ] && return  # the runtime vectorizes W1 itself: the round's W1 is the peer of W1soa
-  local local=()
-  [ "$1" -gt 1 ] && local=(--local "$(awk -F'\t' -v w="$2" '$2 == "local" && $3 == w { print $4 }' "$work/round1-pocl.tsv")")
-  taskset -c "$cpu" "$peer" "${smoke[@]}" "${reps[@]}" --single "${local[@]}" --only "$2" --tsv "$work/one.tsv" >/dev/null
+  local fixed=()
+  [ "$1" -gt 1 ] && fixed=(--local "$(awk -F'\t' -v w="$2" '$2 == "local" && $3 == w { print $4 }' "$work/round1-pocl.tsv")")
+  taskset -c "$cpu" "$peer" "${smoke[@]}" "${reps[@]}" --single "${fixed[@]}" --only "$2" --tsv "$work/one.tsv" >/dev/null
   cat "$work/one.tsv" >>"$work/round$1-pocl.tsv"
 }
 round_tsvs=()

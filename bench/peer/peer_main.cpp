@@ -3,7 +3,9 @@
 // program. Runs on one compute unit (device fission, checked by the process's
 // CPU time against wall time), then on 2, 4 ... and all compute units for the
 // scaling comparison; the outputs of the whole device are compared with the
-// dumps of texelkit-workloads (--compare DIR). Prints the same TSV rows.
+// dumps of texelkit-workloads (--compare DIR). Prints the same TSV rows, a
+// `rep` row for every one-unit repetition. --only runs some of the workloads,
+// --single only on one compute unit, --local WxH with that local size only.
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
@@ -26,7 +28,10 @@ struct Options {
   int reps = 7;
   int scaling_reps = 5;
   int max_cus = 0;  // scaling ladder 1, 2, 4 ... below this, then the whole device; 0: every unit
+  bool single = false;  // one compute unit only, no scaling ladder
+  std::string local;    // "WxH": the only local size tried on one unit
   std::string compare_dir, tsv_path;
+  std::vector<bool> only;  // per workload: run it
 };
 
 [[noreturn]] void die(const std::string& message) {
@@ -40,6 +45,7 @@ void check(cl_int err, const char* what) {
 
 Options parse(int argc, char** argv) {
   Options o;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -52,10 +58,16 @@ Options parse(int argc, char** argv) {
     else if (arg == "--smoke") o.size = 64, o.reps = 1, o.scaling_reps = 1;
     else if (arg == "--compare") o.compare_dir = value();
     else if (arg == "--tsv") o.tsv_path = value();
+    else if (arg == "--only") only = value();
+    else if (arg == "--single") o.single = true;
+    else if (arg == "--local") o.local = value();
     else die("unknown argument " + arg +
-             "\nusage: texelkit-peer-pocl [--size N] [--reps R] [--max-cus C] [--smoke] [--compare DIR] [--tsv FILE]");
+             "\nusage: texelkit-peer-pocl [--size N] [--reps R] [--max-cus C] [--smoke] [--compare DIR] [--tsv FILE]"
+             "\n       [--only W1,W2,...] [--single] [--local WxH]");
   }
   if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) die("--size must be a power of two from 16 to 8192");
+  if (o.reps < 1) die("--reps must be positive");
+  if (!wl::select_workloads(only, o.only)) die("--only: unknown workload in " + only);
   return o;
 }
 
@@ -206,10 +218,10 @@ struct Run {
 struct Local { size_t x, y; };
 const Local kLocals[] = {{0, 0}, {8, 8}, {16, 16}, {64, 4}, {256, 1}};
 
-struct Timed { Stats s; Local local; double cpu, wall; };
+struct Timed { Stats s; Local local; double cpu, wall; std::vector<double> rate; };
 
 Timed time_workload(const Device& d, Run& run, int size, int reps, const std::vector<Local>& locals) {
-  Timed best{{0, 0, 0}, {0, 0}, 0, 0};
+  Timed best{{0, 0, 0}, {0, 0}, 0, 0, {}};
   for (const Local& l : locals) {
     if (l.x && (size % l.x || size % l.y)) continue;
     size_t local[2] = {l.x, l.y};
@@ -220,7 +232,7 @@ Timed time_workload(const Device& d, Run& run, int size, int reps, const std::ve
     for (int r = 0; r < reps; ++r) rate.push_back(double(size) * size / 1e6 / run.pass(d.queue, lp));
     double cpu = now(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = now(CLOCK_MONOTONIC) - wall0;
     Stats s = stats(rate);
-    if (s.median > best.s.median) best = {s, l, cpu, wall};
+    if (s.median > best.s.median) best = {s, l, cpu, wall, rate};
   }
   return best;
 }
@@ -300,8 +312,15 @@ int main(int argc, char** argv) {
 
   int max_cus = o.max_cus > 0 ? std::min<int>(o.max_cus, int(units)) : int(units);
   std::vector<int> ladder = {1};
-  for (int n = 2; n < max_cus; n *= 2) ladder.push_back(n);
-  if (units > 1) ladder.push_back(int(units));
+  for (int n = 2; n < max_cus && !o.single; n *= 2) ladder.push_back(n);
+  if (units > 1 && !o.single) ladder.push_back(int(units));
+
+  std::vector<Local> one_unit_locals(std::begin(kLocals), std::end(kLocals));
+  if (!o.local.empty()) {
+    Local l{0, 0};
+    if (std::sscanf(o.local.c_str(), "%zux%zu", &l.x, &l.y) != 2 || !l.x != !l.y) die("--local wants WxH, e.g. 16x16 or 0x0");
+    one_unit_locals = {l};
+  }
 
   std::vector<std::vector<uint8_t>> sources(wl::kCount);
   for (int id = 0; id < wl::kCount; ++id) {
@@ -317,12 +336,11 @@ int main(int argc, char** argv) {
   for (int n : ladder) {
     Device d = open_device(n == int(units) ? root : sub_device(root, n), n);
     for (int id = 0; id < wl::kCount; ++id) {
-      if (id == wl::W1soa) continue;  // the runtime vectorizes W1 itself: its W1 is the peer of W1soa
+      if (id == wl::W1soa || !o.only[id]) continue;  // the runtime vectorizes W1 itself: its W1 is the peer of W1soa
       const wl::Info& in = wl::info(id);
       Run run(d, id, o.size, sources[id]);
       bool first = n == 1;
-      std::vector<Local> locals = first ? std::vector<Local>(std::begin(kLocals), std::end(kLocals))
-                                        : std::vector<Local>{best_local[id]};
+      std::vector<Local> locals = first ? one_unit_locals : std::vector<Local>{best_local[id]};
       Timed t = time_workload(d, run, o.size, first ? o.reps : o.scaling_reps, locals);
       if (first) {
         best_local[id] = t.local;
@@ -330,9 +348,11 @@ int main(int argc, char** argv) {
         bool one_core = ratio > 0.8 && ratio < 1.25;
         std::printf("%-6s %9.1f %9.1f %9.1f Mpixels/s  local %zux%zu  cpu/wall %.2f%s\n", in.name, t.s.median,
                     t.s.min, t.s.max, t.local.x, t.local.y, ratio, one_core ? " (one core)" : " (NOT one core)");
-        if (tsv)
+        if (tsv) {
           std::fprintf(tsv, "single\tpocl\t%s\t1\t%.2f\t%.2f\t%.2f\ninfo\tcpu_wall\t%s\t%.3f\ninfo\tlocal\t%s\t%zux%zu\n",
                        in.name, t.s.median, t.s.min, t.s.max, in.name, ratio, in.name, t.local.x, t.local.y);
+          for (double r : t.rate) std::fprintf(tsv, "rep\tpocl\t%s\t1\t%.2f\n", in.name, r);
+        }
       }
       // Read back on the root device: reads of images on a sub-device's
       // context abort inside the runtime (an assertion on the device index).

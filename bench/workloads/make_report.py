@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Turns the TSV rows of texelkit-workloads and texelkit-peer-pocl into the
 markdown report (single-core table, scaling table, machine) and the gnuplot
-data and script of the bar chart."""
+data and script of the bar chart. The single-core table comes from the `rep`
+rows of the rounds (--round-texelkit / --round-peer, one file per round and
+side), or from the main pair of files taken as one round."""
 import argparse
 import collections
 import platform
+import statistics
 import subprocess
 
 GOALS = {"W1soa": 5.0, "W6b": 1.5}  # texelkit/PoCL ratio wanted; 2.0 elsewhere
@@ -22,7 +25,8 @@ WHAT = {
 
 
 def read_tsv(path):
-    rows = {"single": {}, "scaling": collections.defaultdict(dict), "info": collections.defaultdict(dict)}
+    rows = {"single": {}, "rep": collections.defaultdict(list), "scaling": collections.defaultdict(dict),
+            "info": collections.defaultdict(dict)}
     if not path:
         return rows
     with open(path) as f:
@@ -30,6 +34,8 @@ def read_tsv(path):
             p = line.rstrip("\n").split("\t")
             if p[0] == "single":
                 rows["single"][p[2]] = tuple(map(float, p[4:7]))
+            elif p[0] == "rep":
+                rows["rep"][p[2]].append(float(p[4]))
             elif p[0] == "scaling":
                 rows["scaling"][p[2]][int(p[3])] = float(p[4])
             elif p[0] == "info" and len(p) == 3:
@@ -48,6 +54,22 @@ def machine():
                 break
     cores = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
     return model, cores, platform.release()
+
+
+def single_core(tk_rounds, pc_rounds, peer_key):
+    """Per workload: texelkit's and PoCL's (median, min, max) over every
+    repetition of every round (None without PoCL), and the median over the
+    rounds of each round's ratio of the two medians."""
+    out = {}
+    for w in tk_rounds[0]["single"]:
+        tk = [r["rep"][w] for r in tk_rounds]
+        pc = [r["rep"][peer_key(w)] for r in pc_rounds if r["rep"].get(peer_key(w))]
+        span = lambda runs: (statistics.median(sum(runs, [])), min(map(min, runs)), max(map(max, runs)))
+        ratio = None
+        if pc and len(pc) == len(tk):
+            ratio = statistics.median(statistics.median(t) / statistics.median(p) for t, p in zip(tk, pc))
+        out[w] = (span(tk), span(pc) if pc else None, ratio)
+    return out
 
 
 def fmt(v):
@@ -78,17 +100,28 @@ def main():
     ap.add_argument("--chart-data", required=True)
     ap.add_argument("--chart-script", required=True)
     ap.add_argument("--chart", required=True)
+    ap.add_argument("--round-texelkit", action="append", default=[], help="texelkit's rows of one round")
+    ap.add_argument("--round-peer", action="append", default=[], help="PoCL's rows of one round")
     ap.add_argument("--readme", help="README whose text between the run-bench markers is replaced")
     a = ap.parse_args()
 
     tk, pc = read_tsv(a.texelkit), read_tsv(a.peer)
+    tk_rounds = [read_tsv(f) for f in a.round_texelkit] or [tk]
+    pc_rounds = [read_tsv(f) for f in a.round_peer] or ([pc] if a.peer else [])
     peer_key = lambda w: "W1" if w == "W1soa" else w  # the runtime vectorizes W1 itself
+    single = single_core(tk_rounds, pc_rounds, peer_key)
+    reps = len(next(iter(tk_rounds[0]["rep"].values()), []))
     bw = float(tk["info"]["bandwidth_gbs"][""])
     size = tk["info"]["size"][""]
     model, cores, kernel = machine()
     out = []
-    out.append(f"Command: `{a.command}`. Output {size}x{size} pixels per workload; Mpixels/s median, min and max "
-               "over the repetitions after one warm-up pass.\n")
+    n = len(tk_rounds)
+    out.append(f"Command: `{a.command}`. Output {size}x{size} pixels per workload. Single core: {n} interleaved "
+               f"round{'s' if n > 1 else ''}, in each every workload alone in texelkit and in PoCL back to back "
+               "(order alternating by round), both pinned to the same CPU, "
+               f"{reps} repetition{'s' if reps > 1 else ''} each after one warm-up pass; Mpixels/s median, min and "
+               "max over all repetitions of all rounds; texelkit/PoCL is the median over the rounds of the ratio of "
+               "the two medians of a round.\n")
     out.append(f"Machine: {model}, {cores} cores, Linux {kernel}. "
                f"Single-core memcpy bandwidth {bw:.2f} GB/s (bytes read plus bytes written).")
     if pc["info"].get("device"):
@@ -99,13 +132,12 @@ def main():
                "| B/pixel | memory limit | texelkit of limit |")
     out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     chart = []
-    for w, (med, lo, hi) in tk["single"].items():
-        p = pc["single"].get(peer_key(w))
+    for w, ((med, lo, hi), p, r) in single.items():
         bpp = float(tk["info"]["bytes_per_pixel"][w])
         limit = bw * 1e3 / bpp
         goal = GOALS.get(w, 2.0)
-        ratio = f"{med / p[0]:.2f}" if p else "-"
-        met = ("met" if med / p[0] >= goal else "not met") if p else ""
+        ratio = f"{r:.2f}" if r else "-"
+        met = ("met" if r >= goal else "not met") if r else ""
         out.append(f"| {w} | {WHAT.get(w, '')} | {med:.1f} | {lo:.1f} | {hi:.1f} | "
                    f"{fmt(p[0] if p else None)} | {fmt(p[1] if p else None)} | {fmt(p[2] if p else None)} | "
                    f"{ratio} | {goal:g}x {met} | {bpp:.2f} | {limit:.0f} | {100 * med / limit:.1f}% |")
@@ -114,11 +146,16 @@ def main():
     out.append("Mpixels/s. Memory limit: the copy bandwidth divided by the bytes the workload must move per pixel "
                "(every source texel once plus the output texel). PoCL's W1soa figure is its W1 kernel, which it "
                "vectorizes across work-items itself.")
-    if pc["info"].get("cpu_wall"):
-        checks = ", ".join(f"{w} {v}" for w, v in pc["info"]["cpu_wall"].items())
-        locals_ = ", ".join(f"{w} {v}" for w, v in pc["info"]["local"].items())
-        out.append(f"PoCL one-unit check, process CPU time / wall time over the timed runs: {checks}. "
-                   f"Best local size: {locals_} (0x0: the runtime's choice).")
+    if pc_rounds and pc_rounds[0]["info"].get("cpu_wall"):
+        cpu_wall = collections.defaultdict(list)
+        for r in pc_rounds:
+            for w, v in r["info"]["cpu_wall"].items():
+                cpu_wall[w].append(float(v))
+        checks = ", ".join(f"{w} {min(v):.3f}" + (f"-{max(v):.3f}" if len(v) > 1 else "")
+                           + ("" if 0.8 < min(v) and max(v) < 1.25 else " (**not one core**)") for w, v in cpu_wall.items())
+        locals_ = ", ".join(f"{w} {v}" for w, v in pc_rounds[0]["info"]["local"].items())
+        out.append(f"PoCL one-unit check, process CPU time / wall time over the timed runs (range over the rounds): "
+                   f"{checks}. Best local size, tried in the first round: {locals_} (0x0: the runtime's choice).")
     compares = pc["info"].get("compare", {})
     if compares:
         bad = [w for w, v in compares.items() if v.startswith("MISMATCH")]
@@ -133,8 +170,8 @@ def main():
 
     threads = sorted({t for w in tk["scaling"].values() for t in w})
     units = sorted({t for w in pc["scaling"].values() for t in w})
-    out.append("\nScaling, Mpixels/s: texelkit split by rows over threads; PoCL on sub-devices of that many compute "
-               "units and on the whole device.\n")
+    out.append("\nScaling, Mpixels/s, one unpinned pass after the rounds: texelkit split by rows over threads; PoCL "
+               "on sub-devices of that many compute units and on the whole device.\n")
     head = [f"texelkit {t}" for t in threads] + [f"PoCL {u}" for u in units]
     out.append("| Workload | " + " | ".join(head) + " |")
     out.append("|---|" + "--:|" * len(head))

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wl {
 
@@ -118,6 +119,23 @@ inline void fill_source(Texel t, void* storage, size_t count) {
     uint8_t* b = static_cast<uint8_t*>(storage);
     for (size_t i = 0; i < count * 4; ++i) b[i] = uint8_t(hash(uint32_t(i)));
   }
+}
+
+// The workloads named in `list` (comma-separated, "" for all) as one flag per
+// id; false for a name that is no workload's.
+inline bool select_workloads(const std::string& list, std::vector<bool>& chosen) {
+  chosen.assign(kCount, list.empty());
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    int id = 0;
+    while (id < kCount && name != info(id).name) ++id;
+    if (id == kCount) return false;
+    chosen[id] = true;
+    start = end + 1;
+  }
+  return true;
 }
 
 inline std::string dump_path(const std::string& dir, int id) { return dir + "/" + info(id).name + ".raw"; }

@@ -4,7 +4,9 @@
 // rule, write entry. Reports Mpixels/s (median, min, max over repetitions
 // after a warm-up) on one thread and split by rows over 1, 2, 4 ... threads,
 // the single-core copy bandwidth, and a checksum of every output; --dump
-// writes the outputs for the peer program to compare.
+// writes the outputs for the peer program to compare, --only runs some of the
+// workloads (--list names them), and every single-core repetition gets a
+// `rep` row.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -26,12 +28,14 @@ struct Options {
   int scaling_reps = 5;
   int max_threads = int(std::max(1u, std::thread::hardware_concurrency()));
   std::string dump_dir, tsv_path;
+  std::vector<bool> only;  // per workload: run it
 };
 
 [[noreturn]] void usage(const char* message) {
   std::fprintf(stderr,
                "texelkit-workloads: %s\n"
                "usage: texelkit-workloads [--size N] [--reps R] [--max-threads T] [--smoke] [--dump DIR] [--tsv FILE]\n"
+               "       [--only W1,W2,...] [--list]\n"
                "  --size N   output side, a power of two from 16 to 8192 (default 2048)\n"
                "  --smoke    --size 64 --reps 1, scaling up to 2 threads\n",
                message);
@@ -40,6 +44,7 @@ struct Options {
 
 Options parse(int argc, char** argv) {
   Options o;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -52,10 +57,16 @@ Options parse(int argc, char** argv) {
     else if (arg == "--smoke") o.size = 64, o.reps = 1, o.scaling_reps = 1, o.max_threads = std::min(o.max_threads, 2);
     else if (arg == "--dump") o.dump_dir = value();
     else if (arg == "--tsv") o.tsv_path = value();
+    else if (arg == "--only") only = value();
+    else if (arg == "--list") {
+      for (int id = 0; id < wl::kCount; ++id) std::printf("%s\n", wl::info(id).name);
+      std::exit(0);
+    }
     else usage(("unknown argument " + arg).c_str());
   }
   if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) usage("--size must be a power of two from 16 to 8192");
   if (o.reps < 1 || o.max_threads < 1) usage("--reps and --max-threads must be positive");
+  if (!wl::select_workloads(only, o.only)) usage(("--only: unknown workload in " + only).c_str());
   return o;
 }
 
@@ -204,15 +215,16 @@ double timed_pass(const Job& j, int threads) {
 
 struct Stats { double median, min, max; };
 
-// Mpixels/s over `reps` passes after one warm-up pass.
-Stats measure(const Job& j, int threads, int reps) {
+// Mpixels/s over `reps` passes after one warm-up pass; `rate` gets each pass's.
+Stats measure(const Job& j, int threads, int reps, std::vector<double>& rate) {
   timed_pass(j, threads);
-  std::vector<double> rate;
+  rate.clear();
   for (int r = 0; r < reps; ++r) rate.push_back(double(j.size) * j.size / 1e6 / timed_pass(j, threads));
-  std::sort(rate.begin(), rate.end());
-  size_t n = rate.size();
-  double median = n % 2 ? rate[n / 2] : 0.5 * (rate[n / 2 - 1] + rate[n / 2]);
-  return {median, rate.front(), rate.back()};
+  std::vector<double> r = rate;
+  std::sort(r.begin(), r.end());
+  size_t n = r.size();
+  double median = n % 2 ? r[n / 2] : 0.5 * (r[n / 2 - 1] + r[n / 2]);
+  return {median, r.front(), r.back()};
 }
 
 // Single-core copy bandwidth in GB/s, bytes read plus bytes written.
@@ -253,20 +265,24 @@ int main(int argc, char** argv) {
               "checksum");
   std::vector<std::vector<uint8_t>> outputs(wl::kCount);
   for (int id = 0; id < wl::kCount; ++id) {
+    if (!o.only[id]) continue;
     const wl::Info& in = wl::info(id);
     wl::Extent e = wl::source_extent(id, o.size);
     Image src(in.source, e.w, e.h, e.d), dst(in.output, o.size, o.size, 1);
     if (src.base) wl::fill_source(in.source, src.base, size_t(e.w) * e.h * e.d);
     Job job{id, o.size, src, dst, wl::mapping(id, o.size)};
 
-    Stats one = measure(job, 1, o.reps);
+    std::vector<double> rates;
+    Stats one = measure(job, 1, o.reps, rates);
     double bpp = wl::bytes_per_pixel(id, o.size), limit = bandwidth * 1e3 / bpp;
     uint64_t sum = fnv1a(dst.base, dst.bytes);
     std::printf("%-6s %9.1f %9.1f %9.1f %8.2f %10.1f %6.0f%%  %016llx\n", in.name, one.median, one.min, one.max, bpp,
                 limit, 100.0 * one.median / limit, (unsigned long long)sum);
-    if (tsv)
+    if (tsv) {
       std::fprintf(tsv, "single\ttexelkit\t%s\t1\t%.2f\t%.2f\t%.2f\ninfo\tbytes_per_pixel\t%s\t%.3f\ninfo\tchecksum\t%s\t%016llx\n",
                    in.name, one.median, one.min, one.max, in.name, bpp, in.name, (unsigned long long)sum);
+      for (double r : rates) std::fprintf(tsv, "rep\ttexelkit\t%s\t1\t%.2f\n", in.name, r);
+    }
     if (!o.dump_dir.empty()) {
       std::ofstream f(wl::dump_path(o.dump_dir, id), std::ios::binary);
       f.write(reinterpret_cast<const char*>(dst.base), std::streamsize(dst.bytes));
@@ -274,15 +290,16 @@ int main(int argc, char** argv) {
     }
     std::printf("       threads:");
     for (int t : ladder) {
-      Stats s = t == 1 ? one : measure(job, t, o.scaling_reps);
+      Stats s = t == 1 ? one : measure(job, t, o.scaling_reps, rates);
       std::printf(" %d=%.0f", t, s.median);
       if (tsv) std::fprintf(tsv, "scaling\ttexelkit\t%s\t%d\t%.2f\t%.2f\t%.2f\n", in.name, t, s.median, s.min, s.max);
     }
     std::printf(" Mpixels/s\n");
     if (id == wl::W1 || id == wl::W1soa) outputs[id].assign(dst.base, dst.base + dst.bytes);
   }
-  bool soa_agrees = outputs[wl::W1] == outputs[wl::W1soa];
-  std::printf("W1soa output %s W1 output\n", soa_agrees ? "equals" : "DIFFERS FROM");
+  bool both = o.only[wl::W1] && o.only[wl::W1soa], soa_agrees = !both || outputs[wl::W1] == outputs[wl::W1soa];
+  if (both)
+    std::printf("W1soa output %s W1 output\n", soa_agrees ? "equals" : "DIFFERS FROM");
   if (tsv) std::fclose(tsv);
   return soa_agrees ? 0 : 3;
 }

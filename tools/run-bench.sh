@@ -36,7 +36,7 @@ rounds=${rounds:-$default_rounds}
 
 # Without root the missing packages are printed and the run goes on with what
 # is there: without OpenCL the peer is not built, without gnuplot no chart.
-"$root/tools/setup.sh" pocl-opencl-icd ocl-icd-opencl-dev opencl-headers gnuplot-nox ||
+"$root/tools/setup.sh" --with-peer gnuplot-nox ||
   echo "run-bench: continuing without the missing packages" >&2
 
 generator=()

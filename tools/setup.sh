@@ -8,7 +8,14 @@
 # (tools/run-bench.sh passes the benchmark peer's packages).
 set -euo pipefail
 
-packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev "$@")
+# --with-peer: also the OpenCL runtime the benchmarks compare against, with
+# the OpenCL headers and loader its host program builds with.
+peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
+extra=()
+for arg in "$@"; do
+  if [ "$arg" = --with-peer ]; then extra+=("${peer_packages[@]}"); else extra+=("$arg"); fi
+done
+packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

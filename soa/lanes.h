@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "codecs/decode.h"
+#include "frame/immediate.h"
 
 namespace tk::soa {
 
@@ -21,6 +22,28 @@ inline auto high_half(V v) { return __builtin_shufflevector(v, v, 8, 9, 10, 11, 
 template <class V>
 inline auto join(V lo, V hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// Every lane holds `pattern`, moved in from an immediate rather than loaded
+// from a constant pool.
+template <int N>
+inline UintV<N> splat_lanes(uint32_t pattern) {
+  UintV<4> four = bits<UintV<4>>(splat_immediate(pattern));
+  if constexpr (N == 4) return four;
+  else return UintV<N>(four[0]);
+}
+
+// v as computed, in vector registers: keeps the optimizer from splitting a
+// vector computation into per-lane scalar ones when its lanes are used one by
+// one (as by per-work-item stores).
+template <int N>
+inline UintV<N> in_registers(UintV<N> v) {
+  if constexpr (N == 16) {
+    return join(in_registers<8>(low_half(v)), in_registers<8>(high_half(v)));
+  } else {
+    asm("" : "+x"(v));
+    return v;
+  }
 }
 
 // The sign bit of every lane, lane i in bit i.

@@ -16,16 +16,13 @@ namespace {
 
 using namespace tk::soa;
 
+// The gather counts from base; a CLAMP read gathers only the lanes inside
+// the image, whose channels the masked gather leaves at 0 elsewhere.
 template <bool Clamp, int N>
 inline void read_vector(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
                         UintV<N>* g, UintV<N>* b, UintV<N>* a) {
-  if constexpr (Clamp) {
-    IntV<N> inside = inside_mask<N>(image, x, y);
-    UintV<N> address = texel_addresses<N>(image, x & inside, y & inside, base);
-    store_channels<N>(gather_masked<N>(inside, address), r, g, b, a);
-  } else {
-    store_channels<N>(gather<N>(texel_addresses<N>(image, x, y, base)), r, g, b, a);
-  }
+  IntV<N> active = Clamp ? inside_mask<N>(image, x, y) : IntV<N>(-1);
+  store_channels<N>(split<N>(gather_words<N>(base, texel_offsets<N>(image, x, y), active)), r, g, b, a);
 }
 
 template <tk::Order O, tk::Type T, bool Clamp, int N>

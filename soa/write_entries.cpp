@@ -2,7 +2,6 @@
 // for a group of N work-items, texel i written after texel i - 1 (so the
 // higher work-item wins where two share a texel).
 #include <cstring>
-#include <utility>
 
 #include "codecs/encode.h"
 #include "frame/export.h"
@@ -13,22 +12,14 @@ namespace {
 
 using namespace tk::soa;
 
-// (a0, b0, a1, b1, ...) of two vectors of the same type.
-template <class V, size_t... I>
-inline auto interleave(V a, V b, std::index_sequence<I...>) {
-  constexpr int n = sizeof(V) / sizeof(a[0]);
-  return __builtin_shufflevector(a, b, int(I / 2 + (I % 2) * n)...);
-}
-
 template <tk::Order O, tk::Type T, int N>
 inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
   if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8) {
-    // Clamp whole channel vectors, narrow them to bytes and interleave the
-    // bytes into each work-item's word (r, g, b, a in increasing address).
-    auto narrow = [](UintV<N> v) { return __builtin_convertvector(v < 255u ? v : UintV<N>(255u), tk::Vec<uint8_t, N>); };
-    auto rg = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(r), narrow(g), std::make_index_sequence<2 * N>()));
-    auto ba = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(b), narrow(a), std::make_index_sequence<2 * N>()));
-    UintV<N> words = tk::bits<UintV<N>>(interleave(rg, ba, std::make_index_sequence<2 * N>()));
+    // Clamp whole channel vectors to 255 (unsigned minimum) and place each
+    // channel's byte in every work-item's word: r, g, b, a in increasing address.
+    UintV<N> top = splat_lanes<N>(255u);
+    auto clamp = [top](UintV<N> v) { return v < top ? v : top; };
+    UintV<N> words = in_registers<N>(clamp(r) | clamp(g) << 8 | clamp(b) << 16 | clamp(a) << 24);
 #pragma clang loop unroll(full)
     for (int i = 0; i < N; ++i) {
       uint32_t w = words[i];

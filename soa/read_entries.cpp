@@ -38,11 +38,68 @@ inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, Ui
   }
 }
 
+// The scalar reads' out-of-bounds test on (x_i, y_i, 0, 0) for every lane at
+// once: -1 where work-item i is inside, 0 where the test fires. A lane is
+// outside on an axis when it is below 0 or at least that axis' size, and an
+// axis counts when any of its four boundsMask bits is set; the formed z and
+// w coordinates 0 are outside when their size is not positive.
+template <int N>
+inline IntV<N> inside_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
+  uint32_t tested = image->boundsMask;
+  auto axis = [tested](int nibble) { return IntV<N>(-int32_t((tested >> (4 * nibble) & 0xF) != 0)); };
+  int32_t zw_out = ((tested & 0x0F00) != 0 & image->size.z <= 0) | ((tested & 0xF000) != 0 & image->size.w <= 0);
+  IntV<N> x_out = (x < 0) | (x >= image->size.x), y_out = (y < 0) | (y >= image->size.y);
+  return ~((x_out & axis(0)) | (y_out & axis(1)) | IntV<N>(-int32_t(zw_out)));
+}
+
+// Colour lane of memory channel Src (or the constant 0 or 1) from a texel's
+// 32-bit words: channel k of B bits sits at bit k*B of the texel.
+template <int Src, int Bits, int N>
+inline UintV<N> channel(const UintV<N>* word) {
+  if constexpr (Src == tk::ZERO) return UintV<N>(0u);
+  else if constexpr (Src == tk::ONE) return splat_lanes<N>(1u);
+  else {
+    constexpr int shift = Src * Bits % 32;
+    UintV<N> w = word[Src * Bits / 32] >> shift;
+    if constexpr (shift + Bits == 32) return w;
+    else return w & splat_lanes<N>((1u << Bits) - 1);
+  }
+}
+
+// Per-work-item scheme of a format whose texel is a whole number of 32-bit
+// words: the same texels and colours, gathered word by word from pixels for
+// all lanes at once. Lanes outside (CLAMP) are masked off the gathers, so
+// their stored channels read 0 and their constant ones are the border's.
+// The outputs need only 4-byte alignment.
+// A lane vector stored at any 4-byte aligned address.
+template <int N>
+struct __attribute__((packed, aligned(4))) Unaligned {
+  UintV<N> v;
+};
+
+template <tk::Order O, tk::Type T, bool Clamp, int N>
+inline void read_words(const ImageDescriptor* image, IntV<N> x, IntV<N> y, UintV<N>* r, UintV<N>* g,
+                       UintV<N>* b, UintV<N>* a) {
+  constexpr int bits = 8 * tk::channel_bytes(T), words = tk::FormatRow<O, T>::bytes / 4;
+  IntV<N> active = Clamp ? inside_per_item<N>(image, x, y) : IntV<N>(-1);
+  UintV<N> offset = texel_offsets<N>(image, x, y);
+  UintV<N> word[words];
+  for (int k = 0; k < words; ++k)
+    word[k] = gather_words<N>(static_cast<const unsigned char*>(image->pixels) + 4 * k, offset, active);
+  using Map = tk::LaneMap<O>;
+  UintV<N> colour[4] = {channel<Map::lane[0], bits, N>(word), channel<Map::lane[1], bits, N>(word),
+                        channel<Map::lane[2], bits, N>(word), channel<Map::lane[3], bits, N>(word)};
+  UintV<N>* out[4] = {r, g, b, a};
+  for (int c = 0; c < 4; ++c) reinterpret_cast<Unaligned<N>*>(out[c])->v = colour[c];
+}
+
 template <tk::Order O, tk::Type T, bool Clamp, int N>
 inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
                          UintV<N>* g, UintV<N>* b, UintV<N>* a) {
   if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8)
     read_vector<Clamp, N>(image, x, y, base, r, g, b, a);
+  else if constexpr (tk::FormatRow<O, T>::bytes % 4 == 0)
+    read_words<O, T, Clamp, N>(image, x, y, r, g, b, a);
   else
     read_per_item<O, T, Clamp, N>(image, x, y, r, g, b, a);
 }

@@ -3,7 +3,6 @@
 // higher work-item wins where two share a texel).
 #include <cstring>
 
-#include "codecs/encode.h"
 #include "frame/export.h"
 #include "soa/lanes.h"
 #include "texelkit/texelkit.h"
@@ -12,23 +11,33 @@ namespace {
 
 using namespace tk::soa;
 
+// Every format is encoded for all lanes at once: each stored channel clamped
+// to its width by an unsigned minimum (none for 32-bit channels), and the
+// channels of a texel placed side by side in 32-bit words (channel k of B
+// bits at bit k*B of the texel). Then each work-item's texel bytes are
+// stored from its lane of those words, work-item by work-item.
 template <tk::Order O, tk::Type T, int N>
 inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
-  if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8) {
-    // Clamp whole channel vectors to 255 (unsigned minimum) and place each
-    // channel's byte in every work-item's word: r, g, b, a in increasing address.
-    UintV<N> top = splat_lanes<N>(255u);
-    auto clamp = [top](UintV<N> v) { return v < top ? v : top; };
-    UintV<N> words = in_registers<N>(clamp(r) | clamp(g) << 8 | clamp(b) << 16 | clamp(a) << 24);
-#pragma clang loop unroll(full)
-    for (int i = 0; i < N; ++i) {
-      uint32_t w = words[i];
-      std::memcpy(texel[i], &w, 4);
+  constexpr int bits = 8 * tk::channel_bytes(T), bytes = tk::FormatRow<O, T>::bytes;
+  constexpr int words = (bytes + 3) / 4;
+  const UintV<N> colour[4] = {r, g, b, a};
+  UintV<N> word[words] = {};
+  for (int k = 0; k < tk::channel_count<O>(); ++k) {
+    UintV<N> c = colour[tk::colour_lane_of<O>(k)];
+    if constexpr (bits < 32) {
+      UintV<N> top = splat_lanes<N>((1u << bits) - 1);
+      c = c < top ? c : top;
     }
-  } else {
-    // Each work-item's colour encoded exactly as the scalar write does.
+    word[k * bits / 32] |= c << (k * bits % 32);
+  }
+  for (int w = 0; w < words; ++w) word[w] = in_registers<N>(word[w]);
 #pragma clang loop unroll(full)
-    for (int i = 0; i < N; ++i) tk::encode<O, T>(uint4{r[i], g[i], b[i], a[i]}, texel[i]);
+  for (int i = 0; i < N; ++i) {
+    auto* out = static_cast<unsigned char*>(texel[i]);
+    for (int w = 0; w < words; ++w) {
+      uint32_t v = word[w][i];
+      std::memcpy(out + 4 * w, &v, bytes < 4 ? bytes : 4);  // little-endian: the low bytes first
+    }
   }
 }
 

@@ -31,10 +31,10 @@ inline UintV<N> gather_words(const void* base, UintV<N> offset, IntV<N> active) 
 }
 
 // Byte k of every word, zero-extended, is channel k: shifts and an AND with
-// 0xFF built from an immediate.
+// 0xFF built in registers.
 template <int N>
 inline Channels<N> split(UintV<N> words) {
-  UintV<N> byte = splat_lanes<N>(0xFFu);
+  UintV<N> byte = low_ones<8, N>();
   return {words & byte, (words >> 8) & byte, (words >> 16) & byte, words >> 24};
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "codecs/decode.h"
-#include "frame/immediate.h"
 
 namespace tk::soa {
 
@@ -24,13 +23,20 @@ inline auto join(V lo, V hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-// Every lane holds `pattern`, moved in from an immediate rather than loaded
-// from a constant pool.
-template <int N>
-inline UintV<N> splat_lanes(uint32_t pattern) {
-  UintV<4> four = bits<UintV<4>>(splat_immediate(pattern));
-  if constexpr (N == 4) return four;
-  else return UintV<N>(four[0]);
+// Every lane 2^Bits - 1, built in registers: an all-ones register (vpcmpeqd,
+// hidden from the optimizer so that it is not folded into a constant-pool
+// load, which 32-bit position-independent code reaches through a PC read)
+// shifted right.
+template <int Bits, int N>
+inline UintV<N> low_ones() {
+  if constexpr (N == 16) {
+    UintV<8> half = low_ones<Bits, 8>();
+    return join(half, half);
+  } else {
+    UintV<N> ones;
+    asm("vpcmpeqd %0, %0, %0" : "=x"(ones));
+    return ones >> (32 - Bits);
+  }
 }
 
 // v as computed, in vector registers: keeps the optimizer from splitting a

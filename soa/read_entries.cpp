@@ -46,12 +46,12 @@ inline IntV<N> inside_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> 
 template <int Src, int Bits, int Bytes, int N>
 inline UintV<N> channel(const UintV<N>* word) {
   if constexpr (Src == tk::ZERO) return UintV<N>(0u);
-  else if constexpr (Src == tk::ONE) return splat_lanes<N>(1u);
+  else if constexpr (Src == tk::ONE) return low_ones<1, N>();
   else {
     constexpr int shift = Src * Bits % 32;
     UintV<N> w = word[Src * Bits / 32] >> shift;
     if constexpr (shift + Bits == 32 || (Src + 1) * Bits == 8 * Bytes) return w;
-    else return w & splat_lanes<N>((1u << Bits) - 1);
+    else return w & low_ones<Bits, N>();
   }
 }
 

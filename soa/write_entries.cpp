@@ -25,7 +25,7 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
   for (int k = 0; k < tk::channel_count<O>(); ++k) {
     UintV<N> c = colour[tk::colour_lane_of<O>(k)];
     if constexpr (bits < 32) {
-      UintV<N> top = splat_lanes<N>((1u << bits) - 1);
+      UintV<N> top = low_ones<bits, N>();
       c = c < top ? c : top;
     }
     word[k * bits / 32] |= c << (k * bits % 32);

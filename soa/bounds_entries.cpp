@@ -18,8 +18,12 @@ namespace {
 template <int N, size_t... I>
 inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], std::index_sequence<I...>) {
   using namespace tk::soa;
-  UintV<N> at = {uint32_t(uintptr_t(slot[I]))...};
-  UintV<N> array = UintV<N>(uint32_t(uintptr_t(slot[0]))) + UintV<N>{uint32_t(4 * I)...};
+  // The slot parameters in pairwise swapped order, so that they are read
+  // with 4-byte loads, as the caller stored them: one vector load of the
+  // consecutive parameters could not be forwarded from those stores and
+  // would wait for them to reach the cache.
+  UintV<N> at = {uint32_t(uintptr_t(slot[I ^ 1]))...};
+  UintV<N> array = UintV<N>(uint32_t(uintptr_t(slot[0]))) + UintV<N>{uint32_t(4 * (I ^ 1))...};
   if (sign_bits<N>(at == array) == (1u << N) - 1) {
     std::memcpy(slot[0], &address, sizeof address);
   } else {

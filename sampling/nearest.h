@@ -23,10 +23,9 @@ constexpr bool border_needs_pool() {
 template <Order O, Type T, bool Clamp>
 using NearestConstants = std::conditional_t<border_needs_pool<O, T, Clamp>(), FoldedConstants, DecodeConstants<O, T>>;
 
-// K: a caller reading many texels in a row (the per-work-item group reads)
-// passes FoldedConstants, sharing one pool read among them.
-template <Order O, Type T, bool Clamp, class K = NearestConstants<O, T, Clamp>>
+template <Order O, Type T, bool Clamp>
 TK_INLINE typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
+  using K = NearestConstants<O, T, Clamp>;
   if constexpr (Clamp) {
     if (__builtin_expect(is_out_of_bounds(coord, image), 0)) return border_color<FormatRow<O, T>::border, K>();
   }

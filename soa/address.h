@@ -19,12 +19,18 @@ inline IntV<N> inside_mask(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
   }
 }
 
-// base + x_i*pitch.x + y_i*pitch.y per lane, in 32-bit wrap-around
-// arithmetic; nothing is clamped.
+// x_i*pitch.x + y_i*pitch.y per lane, in 32-bit wrap-around arithmetic;
+// nothing is clamped.
+template <int N>
+inline UintV<N> texel_offsets(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
+  uint32_t px = uint32_t(image->pitch.x), py = uint32_t(image->pitch.y);
+  return bits<UintV<N>>(x) * px + bits<UintV<N>>(y) * py;
+}
+
+// base + the texel offset per lane, wrapping modulo 2^32.
 template <int N>
 inline UintV<N> texel_addresses(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base) {
-  uint32_t px = uint32_t(image->pitch.x), py = uint32_t(image->pitch.y);
-  return UintV<N>(uint32_t(uintptr_t(base))) + bits<UintV<N>>(x) * px + bits<UintV<N>>(y) * py;
+  return UintV<N>(uint32_t(uintptr_t(base))) + texel_offsets<N>(image, x, y);
 }
 
 }  // namespace tk::soa

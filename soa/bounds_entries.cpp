@@ -2,16 +2,33 @@
 // kernel-side image types. The generated header gives every definition its
 // mangled symbol (an asm label), so kernels reach them by the names their
 // compiler emits.
+#include <cstring>
+#include <utility>
+
 #include "frame/export.h"
 #include "soa/address.h"
 #include "texelkit/texelkit.h"
 
 namespace {
 
-template <int N, class... Slot>
-inline void store_addresses(tk::soa::UintV<N> address, Slot... slot) {
-  int i = 0;
-  ((*slot = reinterpret_cast<void*>(uintptr_t(address[i++]))), ...);  // work-item order
+// Slot i receives lane i. Slots that follow one another in memory, 4 bytes
+// apart (an array of addresses, the usual caller), take the whole vector in
+// one store, which the caller's vector load of that array can forward from;
+// any other slots get one 32-bit store each, in work-item order.
+template <int N, size_t... I>
+inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], std::index_sequence<I...>) {
+  using namespace tk::soa;
+  // The slot parameters in pairwise swapped order, so that they are read
+  // with 4-byte loads, as the caller stored them: one vector load of the
+  // consecutive parameters could not be forwarded from those stores and
+  // would wait for them to reach the cache.
+  UintV<N> at = {uint32_t(uintptr_t(slot[I ^ 1]))...};
+  UintV<N> array = UintV<N>(uint32_t(uintptr_t(slot[0]))) + UintV<N>{uint32_t(4 * (I ^ 1))...};
+  if (sign_bits<N>(at == array) == (1u << N) - 1) {
+    std::memcpy(slot[0], &address, sizeof address);
+  } else {
+    ((*slot[I] = reinterpret_cast<void*>(uintptr_t(address[I]))), ...);  // work-item order
+  }
 }
 
 }  // namespace
@@ -28,7 +45,8 @@ inline void store_addresses(tk::soa::UintV<N> address, Slot... slot) {
   TK_API void soa##N##_extract_pixel_pointer_quad_##ACCESS(const ImageDescriptor* image, int##N x, int##N y, \
                                                            void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) { \
     TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kAlignmentOnly));                 \
-    store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), TK_SOA_LIST##N(TK_SOA_SLOT_ARG)); \
+    void** const slot[] = {TK_SOA_LIST##N(TK_SOA_SLOT_ARG)};                                          \
+    store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), slot, std::make_index_sequence<N>()); \
   }
 #define TK_SOA_BOUNDS_ENTRIES(N) \
   TK_SOA_INSIDE(N, ro)           \

@@ -1,9 +1,6 @@
-// Gather of N RGBA_UNSIGNED_INT8 texels and their transpose into four
-// channel vectors (red, green, blue, alpha), lane i = work-item i.
+// Gather of N RGBA_UNSIGNED_INT8 texels and their split into four channel
+// vectors (red, green, blue, alpha), lane i = work-item i.
 #pragma once
-
-#include <cstring>
-#include <utility>
 
 #include "soa/lanes.h"
 
@@ -14,51 +11,44 @@ struct Channels {
   UintV<N> r, g, b, a;
 };
 
-// One 4-byte read per lane at the lane's address, any alignment.
+// The 4-byte word at base + offset_i (32-bit wrap-around, any alignment) for
+// every lane whose `active` value is negative; the other lanes read 0 and
+// their addresses are never accessed (a masked-off lane of the hardware
+// gather touches no memory). A 16-lane group is gathered as two halves.
 template <int N>
-inline UintV<N> load_words(UintV<N> address) {
-  UintV<N> words;
-#pragma clang loop unroll(full)
-  for (int i = 0; i < N; ++i) {
-    uint32_t w;
-    std::memcpy(&w, reinterpret_cast<const void*>(uintptr_t(address[i])), 4);
-    words[i] = w;
+inline UintV<N> gather_words(const void* base, UintV<N> offset, IntV<N> active) {
+  const int* at = static_cast<const int*>(base);
+  if constexpr (N == 4) {
+    return bits<UintV<4>>(
+        _mm_mask_i32gather_epi32(_mm_setzero_si128(), at, bits<__m128i>(offset), bits<__m128i>(active), 1));
+  } else if constexpr (N == 8) {
+    return bits<UintV<8>>(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, bits<__m256i>(offset),
+                                                      bits<__m256i>(active), 1));
+  } else {
+    return join(gather_words<8>(base, low_half(offset), low_half(active)),
+                gather_words<8>(base, high_half(offset), high_half(active)));
   }
-  return words;
 }
 
-// Byte K of every word, zero-extended: one byte shuffle and one widening.
-template <int K, int N, size_t... L>
-inline UintV<N> byte_lane(Vec<uint8_t, 4 * N> bytes, std::index_sequence<L...>) {
-  return __builtin_convertvector(__builtin_shufflevector(bytes, bytes, int(4 * L + K)...), UintV<N>);
-}
-
+// Byte k of every word, zero-extended, is channel k: shifts and an AND with
+// 0xFF built in registers.
 template <int N>
-inline Channels<N> transpose(UintV<N> words) {
-  auto bytes = bits<Vec<uint8_t, 4 * N>>(words);
-  auto lanes = std::make_index_sequence<N>();
-  return {byte_lane<0, N>(bytes, lanes), byte_lane<1, N>(bytes, lanes), byte_lane<2, N>(bytes, lanes),
-          byte_lane<3, N>(bytes, lanes)};
+inline Channels<N> split(UintV<N> words) {
+  UintV<N> byte = low_ones<8, N>();
+  return {words & byte, (words >> 8) & byte, (words >> 16) & byte, words >> 24};
 }
 
+// Every lane's texel at its address.
 template <int N>
 inline Channels<N> gather(UintV<N> address) {
-  return transpose<N>(load_words<N>(address));
+  return split<N>(gather_words<N>(nullptr, address, IntV<N>(-1)));
 }
 
-// Gather of the lanes whose mask value is negative; the others give 0 in
-// every channel and their addresses are never read. Inactive lanes are
-// redirected to a local scratch word by a select, not by a branch.
+// The texels of the lanes whose mask value is negative; the others give 0 in
+// every channel and their addresses are never read.
 template <int N>
 inline Channels<N> gather_masked(IntV<N> inside, UintV<N> address) {
-  uint32_t active = sign_bits<N>(inside);
-  if (active == (1u << N) - 1) return gather<N>(address);
-  if (N == 4 && active == 0) return {};
-  uint32_t scratch = 0;
-  UintV<N> keep = bits<UintV<N>>(inside >> 31);
-  UintV<N> safe = (address & keep) | (UintV<N>(uint32_t(uintptr_t(&scratch))) & ~keep);
-  Channels<N> c = gather<N>(safe);
-  return {c.r & keep, c.g & keep, c.b & keep, c.a & keep};
+  return split<N>(gather_words<N>(nullptr, address, inside));
 }
 
 // Whole-vector aligned stores, red first.

@@ -23,6 +23,35 @@ inline auto join(V lo, V hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
+// Every lane 2^Bits - 1, built in registers: an all-ones register (vpcmpeqd,
+// hidden from the optimizer so that it is not folded into a constant-pool
+// load, which 32-bit position-independent code reaches through a PC read)
+// shifted right.
+template <int Bits, int N>
+inline UintV<N> low_ones() {
+  if constexpr (N == 16) {
+    UintV<8> half = low_ones<Bits, 8>();
+    return join(half, half);
+  } else {
+    UintV<N> ones;
+    asm("vpcmpeqd %0, %0, %0" : "=x"(ones));
+    return ones >> (32 - Bits);
+  }
+}
+
+// v as computed, in vector registers: keeps the optimizer from splitting a
+// vector computation into per-lane scalar ones when its lanes are used one by
+// one (as by per-work-item stores).
+template <int N>
+inline UintV<N> in_registers(UintV<N> v) {
+  if constexpr (N == 16) {
+    return join(in_registers<8>(low_half(v)), in_registers<8>(high_half(v)));
+  } else {
+    asm("" : "+x"(v));
+    return v;
+  }
+}
+
 // The sign bit of every lane, lane i in bit i.
 template <int N>
 inline uint32_t sign_bits(IntV<N> v) {

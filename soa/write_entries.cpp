@@ -2,9 +2,7 @@
 // for a group of N work-items, texel i written after texel i - 1 (so the
 // higher work-item wins where two share a texel).
 #include <cstring>
-#include <utility>
 
-#include "codecs/encode.h"
 #include "frame/export.h"
 #include "soa/lanes.h"
 #include "texelkit/texelkit.h"
@@ -13,31 +11,33 @@ namespace {
 
 using namespace tk::soa;
 
-// (a0, b0, a1, b1, ...) of two vectors of the same type.
-template <class V, size_t... I>
-inline auto interleave(V a, V b, std::index_sequence<I...>) {
-  constexpr int n = sizeof(V) / sizeof(a[0]);
-  return __builtin_shufflevector(a, b, int(I / 2 + (I % 2) * n)...);
-}
-
+// Every format is encoded for all lanes at once: each stored channel clamped
+// to its width by an unsigned minimum (none for 32-bit channels), and the
+// channels of a texel placed side by side in 32-bit words (channel k of B
+// bits at bit k*B of the texel). Then each work-item's texel bytes are
+// stored from its lane of those words, work-item by work-item.
 template <tk::Order O, tk::Type T, int N>
 inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
-  if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8) {
-    // Clamp whole channel vectors, narrow them to bytes and interleave the
-    // bytes into each work-item's word (r, g, b, a in increasing address).
-    auto narrow = [](UintV<N> v) { return __builtin_convertvector(v < 255u ? v : UintV<N>(255u), tk::Vec<uint8_t, N>); };
-    auto rg = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(r), narrow(g), std::make_index_sequence<2 * N>()));
-    auto ba = tk::bits<tk::Vec<uint16_t, N>>(interleave(narrow(b), narrow(a), std::make_index_sequence<2 * N>()));
-    UintV<N> words = tk::bits<UintV<N>>(interleave(rg, ba, std::make_index_sequence<2 * N>()));
-#pragma clang loop unroll(full)
-    for (int i = 0; i < N; ++i) {
-      uint32_t w = words[i];
-      std::memcpy(texel[i], &w, 4);
+  constexpr int bits = 8 * tk::channel_bytes(T), bytes = tk::FormatRow<O, T>::bytes;
+  constexpr int words = (bytes + 3) / 4;
+  const UintV<N> colour[4] = {r, g, b, a};
+  UintV<N> word[words] = {};
+  for (int k = 0; k < tk::channel_count<O>(); ++k) {
+    UintV<N> c = colour[tk::colour_lane_of<O>(k)];
+    if constexpr (bits < 32) {
+      UintV<N> top = low_ones<bits, N>();
+      c = c < top ? c : top;
     }
-  } else {
-    // Each work-item's colour encoded exactly as the scalar write does.
+    word[k * bits / 32] |= c << (k * bits % 32);
+  }
+  for (int w = 0; w < words; ++w) word[w] = in_registers<N>(word[w]);
 #pragma clang loop unroll(full)
-    for (int i = 0; i < N; ++i) tk::encode<O, T>(uint4{r[i], g[i], b[i], a[i]}, texel[i]);
+  for (int i = 0; i < N; ++i) {
+    auto* out = static_cast<unsigned char*>(texel[i]);
+    for (int w = 0; w < words; ++w) {
+      uint32_t v = word[w][i];
+      std::memcpy(out + 4 * w, &v, bytes < 4 ? bytes : 4);  // little-endian: the low bytes first
+    }
   }
 }
 

@@ -1,0 +1,73 @@
+// Address slots that are not one array of consecutive words: every slot
+// still gets its own lane, and a slot named twice keeps the later work-item's.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "soa/soa_test.h"
+
+namespace {
+
+using namespace soatest;
+
+template <int N> void extract(const ImageDescriptor*, typename Group<N>::I, typename Group<N>::I, void*, void** const*);
+#define TK_SLOT(i) s[i]
+#define TK_EXTRACT(N, LIST)                                                                       \
+  template <>                                                                                     \
+  void extract<N>(const ImageDescriptor* d, Group<N>::I x, Group<N>::I y, void* base, void** const* s) { \
+    soa##N##_extract_pixel_pointer_quad_rw(d, x, y, base, LIST(TK_SLOT));                          \
+  }
+#define L4(M) M(0), M(1), M(2), M(3)
+#define L8(M) L4(M), M(4), M(5), M(6), M(7)
+#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
+TK_EXTRACT(4, L4)
+TK_EXTRACT(8, L8)
+TK_EXTRACT(16, L16)
+
+// Slot of work-item i in a word array, by layout.
+enum class Layout { Stride2, Reversed, OffByOne, Shared };
+int slot_index(Layout l, int n, int i) {
+  switch (l) {
+    case Layout::Stride2: return 2 * i;
+    case Layout::Reversed: return n - 1 - i;
+    case Layout::OffByOne: return i + (i == n - 1);  // the last slot one word further
+    case Layout::Shared: return i == 1 ? n - 1 : i;  // work-items 1 and n-1 share a slot
+  }
+  return 0;
+}
+
+template <int N>
+void check(Layout layout) {
+  ImageDescriptor d = tktest::make_descriptor(8, 8, 1, 4, 0x000F);
+  Lanes<N> x, y;
+  for (int i = 0; i < N; ++i) x[i] = i % 8, y[i] = i / 3;
+  void* base = reinterpret_cast<void*>(uintptr_t(0x1000));
+  std::vector<void*> words(2 * N + 1, nullptr);
+  void** slot[N];
+  for (int i = 0; i < N; ++i) slot[i] = &words[slot_index(layout, N, i)];
+  extract<N>(&d, to_vec<typename Group<N>::I>(x), to_vec<typename Group<N>::I>(y), base, slot);
+  for (int i = 0; i < N; ++i) {
+    int winner = i;
+    for (int j = i + 1; j < N; ++j)
+      if (slot[j] == slot[i]) winner = j;
+    EXPECT_EQ(uint32_t(uintptr_t(*slot[i])), ref_address(d, 0x1000, x[winner], y[winner]))
+        << "N=" << N << " layout " << int(layout) << " work-item " << i;
+  }
+  // Words that no slot names are untouched.
+  for (size_t w = 0; w < words.size(); ++w) {
+    bool named = false;
+    for (int i = 0; i < N; ++i) named |= slot[i] == &words[w];
+    if (!named) EXPECT_EQ(words[w], nullptr) << "N=" << N << " word " << w;
+  }
+}
+
+TEST(SoaAddressSlots, ScatteredSharedAndNearlyConsecutiveSlots) {
+  for (Layout l : {Layout::Stride2, Layout::Reversed, Layout::OffByOne, Layout::Shared}) {
+    check<4>(l);
+    check<8>(l);
+    check<16>(l);
+  }
+}
+
+}  // namespace

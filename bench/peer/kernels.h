@@ -35,7 +35,7 @@ kernel void w5(read_only image3d_t src, write_only image2d_t dst, float4 m) {
   write_imagef(dst, p, read_imagef(src, s_linear, (float4)(c.x, c.y, c.y, 0.0f)));
 }
 
-// m.x = 1.25 / size, m.y = 1 / size: workloads.h computed_colour.
+// m.x = 1.25 / size, m.y = 1 / size: the colour texelkit-workloads computes for W6.
 kernel void w6(write_only image2d_t dst, float4 m) {
   int2 p = (int2)(get_global_id(0), get_global_id(1));
   write_imagef(dst, p, (float4)((float)p.x * m.x - 0.125f, (float)p.y * m.y, 0.5f, 1.0f));

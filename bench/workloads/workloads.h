@@ -87,12 +87,6 @@ inline Mapping mapping(int id, int size) {
   }
 }
 
-// W6's colour at a pixel: r runs past both ends of [0, 1] to exercise the
-// clamp, g is the row, b and a are constants.
-struct Colour { float r, g, b, a; };
-inline Colour computed_colour(int x, int y, float inv) {
-  return {float(x) * (1.25f * inv) - 0.125f, float(y) * inv, 0.5f, 1.0f};
-}
 
 // Bytes the workload must move per output pixel: every source texel once
 // (all are touched, also by W7's stride-2 walk) plus the output texel.

@@ -110,10 +110,19 @@ void rows(const Job& j, int y0, int y1, Pixel&& pixel) {
     for (int x = 0; x < j.size; ++x) pixel(x, y);
 }
 
+// Pixel-position arithmetic as a vectorizing kernel compiler forms it: one
+// int-to-float conversion of the whole position vector, then one multiply and
+// one add per lane (each rounded). A scalar conversion (vcvtsi2ss) would merge
+// into a register that the previous pixel's entry calls left holding the end
+// of their work, chaining every pixel to the one before.
+inline tk_float4 affine(tk_int4 p, tk_float4 scale, tk_float4 offset) {
+  return __builtin_convertvector(p, tk_float4) * scale + offset;
+}
+
 // The normalized coordinate of a pixel, computed as the kernel computes it.
 inline tk_float4 coord(const wl::Mapping& m, int x, int y, bool z_is_y) {
-  float u = float(x) * m.x.scale + m.x.offset, v = float(y) * m.y.scale + m.y.offset;
-  return tk_float4{u, v, z_is_y ? v : 0.0f, 0.0f};
+  const float sz = z_is_y ? m.y.scale : 0.0f, oz = z_is_y ? m.y.offset : 0.0f;
+  return affine(tk_int4{x, y, y, 0}, tk_float4{m.x.scale, m.y.scale, sz, 0.0f}, tk_float4{m.x.offset, m.y.offset, oz, 0.0f});
 }
 
 // W1soa: 8 work-items per call; the coordinates are inside the image, where
@@ -153,9 +162,11 @@ template <class Write>
 void write_only_rows(const Job& j, int y0, int y1, Write write) {
   ImageDescriptor* d = &j.dst.desc;
   float inv = 1.0f / float(j.size);
+  // W6's colour (bench/peer/kernels.h w6): r = x * 1.25/size - 0.125 runs past
+  // both ends of [0, 1] to exercise the clamp, g = y/size, b and a constant.
+  const tk_float4 scale = {1.25f * inv, inv, 0.0f, 0.0f}, offset = {-0.125f, 0.0f, 0.5f, 1.0f};
   rows(j, y0, y1, [&](int x, int y) {
-    wl::Colour c = wl::computed_colour(x, y, inv);
-    write(tk_float4{c.r, c.g, c.b, c.a}, extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
+    write(affine(tk_int4{x, y, 0, 0}, scale, offset), extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
   });
 }
 

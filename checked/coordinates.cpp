@@ -4,6 +4,7 @@
 
 #include "checked/checks.h"
 #include "checked/report.h"
+#include "frame/bounds.h"
 
 namespace tk::checked {
 
@@ -23,12 +24,10 @@ void texel_read(const char* entry, const char* argument, int4 coord, const Image
   // Where the bounds test finds coord outside, the border colour is taken
   // and nothing is read; otherwise the axes boundsMask does not select must
   // hold coord as well.
-  if (clamp && outside(coord, image)) return;
+  if (clamp && is_out_of_bounds(coord, image)) return;
   inside(entry, argument, coord, image, item);
   if (!texel16) return;
-  const int4 p = image->pitch;
-  uint32_t address = uint32_t(uintptr_t(base)) + uint32_t(coord.x) * uint32_t(p.x) +
-                     uint32_t(coord.y) * uint32_t(p.y) + uint32_t(coord.z) * uint32_t(p.z);
+  uint32_t address = uint32_t(uintptr_t(texel_address(coord, image, base)));
   if (address % 16 != 0)
     fail(entry, "%s (%d,%d,%d,%d) addresses texel 0x%08x, not 16-byte aligned", Label(argument, item).text,
          coord.x, coord.y, coord.z, coord.w, address);

@@ -30,10 +30,4 @@ Label::Label(const char* argument, int item) {
   else snprintf(text, sizeof text, "work-item %d %s", item, argument);
 }
 
-bool outside(int4 coord, const ImageDescriptor* image) {
-  for (int i = 0; i < 4; ++i)
-    if ((coord[i] < 0 || coord[i] >= image->size[i]) && (image->boundsMask >> (4 * i) & 0xF)) return true;
-  return false;
-}
-
 }  // namespace tk::checked

@@ -20,8 +20,4 @@ struct Label {
 // The axis name of lane i: x, y, z or w.
 inline char axis(int lane) { return "xyzw"[lane]; }
 
-// The bounds test of the CLAMP reads, lane by lane: nonzero when a lane that
-// boundsMask selects is below 0 or at least size.
-bool outside(int4 coord, const ImageDescriptor* image);
-
 }  // namespace tk::checked

@@ -4,30 +4,36 @@
 #include <immintrin.h>
 
 #include "frame/descriptor.h"
+#include "frame/register_constants.h"
 
 namespace tk {
 
-// Lane mask of the out-of-bounds test, ANDed with boundsMask: bits 4i..4i+3
-// are set when lane i is below 0 or at least size[i]. Zero means inside.
-// A lane is inside when size > coord and its sign is clear: one compare, one
-// arithmetic shift and one and-not give the inside lanes, the byte-wise sign
-// mask turns them into the 16-bit mask, and flipping its 16 bits gives the
-// outside lanes. No branch, and only the low 16 bits of boundsMask take part.
-TK_INLINE uint32_t inside_lanes_mask(int4 coord, const ImageDescriptor* image) {
-  __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
-  __m128i below_size = _mm_cmpgt_epi32(size, __m128i(coord));
-  __m128i inside = _mm_andnot_si128(_mm_srai_epi32(__m128i(coord), 31), below_size);
-  return uint32_t(_mm_movemask_epi8(inside));
+// The out-of-bounds test over a box of coordinates, low to high lane by
+// lane: the 16-bit lane mask with bits 4i..4i+3 set when low[i] < 0 or
+// high[i] >= size[i]. The upper test is min(high, size) == size, kept in
+// that form (one compare, no inversion, so boundsMask applies to the mask
+// as it is); the lower one is the sign of low. No branch. With low = high =
+// a coordinate this is the test of one texel.
+TK_INLINE uint32_t outside_lanes(__m128i low, __m128i high, const ImageDescriptor* image) {
+  const __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
+  const __m128i above = _mm_cmpeq_epi32(opaque(_mm_min_epi32(high, size)), size);
+  return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_srai_epi32(low, 31), above)));
 }
 
+// Lane mask of the out-of-bounds test, ANDed with boundsMask (only its low
+// 16 bits take part). Zero means inside.
 TK_INLINE uint32_t out_of_bounds_mask(int4 coord, const ImageDescriptor* image) {
-  return (inside_lanes_mask(coord, image) ^ 0xFFFFu) & image->boundsMask;
+  return outside_lanes(__m128i(coord), __m128i(coord), image) & image->boundsMask;
 }
 
-// The test as a CLAMP read branches on it: one and-not with boundsMask and a
-// 16-bit test.
+// Whether some lane boundsMask selects is outside anywhere in the box.
+TK_INLINE bool box_outside(__m128i low, __m128i high, const ImageDescriptor* image) {
+  return (outside_lanes(low, high, image) & image->boundsMask) != 0;
+}
+
+// The test a CLAMP read branches on.
 TK_INLINE bool is_out_of_bounds(int4 coord, const ImageDescriptor* image) {
-  return uint16_t(~inside_lanes_mask(coord, image) & image->boundsMask) != 0;
+  return box_outside(__m128i(coord), __m128i(coord), image);
 }
 
 // base + x*pitch.x + y*pitch.y + z*pitch.z in 32-bit wrap-around arithmetic;

@@ -141,22 +141,12 @@ struct CornerOffsets {
   }
 };
 
-// Whether, in some lane boundsMask selects, low < 0 or high >= size (the
-// latter found as min(high, size) == size, kept in that form: one compare,
-// no inversion). With low = high = a corner this is the out-of-bounds test.
-TK_INLINE bool outside(__m128i low, __m128i high, const ImageDescriptor* image) {
-  const __m128i size = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->size));
-  const __m128i above = _mm_cmpeq_epi32(opaque(_mm_min_epi32(high, size)), size);
-  const __m128i outside = _mm_or_si128(_mm_srai_epi32(low, 31), above);
-  return (uint32_t(_mm_movemask_epi8(outside)) & image->boundsMask) != 0;
-}
-
 // Whether any corner is outside, in one test. Every lane of every corner is
 // that lane of coord0 or coord1, or the 0 of a mixed corner; a 0 is outside
 // only where size <= 0, where every value is. So some corner is outside
 // exactly when min(coord0, coord1) or max(coord0, coord1) is.
 TK_INLINE bool any_corner_outside(int4 c0, int4 c1, const ImageDescriptor* image) {
-  return outside(_mm_min_epi32(__m128i(c0), __m128i(c1)), _mm_max_epi32(__m128i(c0), __m128i(c1)), image);
+  return box_outside(_mm_min_epi32(__m128i(c0), __m128i(c1)), _mm_max_epi32(__m128i(c0), __m128i(c1)), image);
 }
 
 // Single-channel 2D blend of the corner values v = (T00, T10, T01, T11):
@@ -200,7 +190,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   image = opaque_pointer(image);
   auto fetch = [&](auto d) {
     const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
-    if (outside(__m128i(t), __m128i(t), image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
+    if (is_out_of_bounds(t, image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
     return decode<O, T, RegisterConstants>(texel_address(t, image, base));
   };
   return finish<O>(blend(w, fetch, order), w);

@@ -24,32 +24,24 @@ inline auto join(V lo, V hi) {
 }
 
 // Every lane 2^Bits - 1, built in registers: an all-ones register (vpcmpeqd,
-// hidden from the optimizer so that it is not folded into a constant-pool
-// load, which 32-bit position-independent code reaches through a PC read)
-// shifted right.
+// kept from being folded into a constant-pool load) shifted right.
 template <int Bits, int N>
 inline UintV<N> low_ones() {
   if constexpr (N == 16) {
     UintV<8> half = low_ones<Bits, 8>();
     return join(half, half);
   } else {
-    UintV<N> ones;
-    asm("vpcmpeqd %0, %0, %0" : "=x"(ones));
-    return ones >> (32 - Bits);
+    return opaque(UintV<N>(~0u)) >> (32 - Bits);
   }
 }
 
 // v as computed, in vector registers: keeps the optimizer from splitting a
 // vector computation into per-lane scalar ones when its lanes are used one by
-// one (as by per-work-item stores).
+// one (as by per-work-item stores). 16 lanes are two 256-bit halves.
 template <int N>
 inline UintV<N> in_registers(UintV<N> v) {
-  if constexpr (N == 16) {
-    return join(in_registers<8>(low_half(v)), in_registers<8>(high_half(v)));
-  } else {
-    asm("" : "+x"(v));
-    return v;
-  }
+  if constexpr (N == 16) return join(in_registers<8>(low_half(v)), in_registers<8>(high_half(v)));
+  else return opaque(v);
 }
 
 // The sign bit of every lane, lane i in bit i.

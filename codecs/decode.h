@@ -156,11 +156,9 @@ inline float4 convert_srgb(Vec<uint8_t, 4> v) {
 
 // ---- the decoder ---------------------------------------------------------------
 
-// Where a decoder on its own (and a nearest read) takes its constants from.
-// An immediate costs less than a constant-pool load while the decoder needs
-// one constant at most; with more, they share the program-counter read the
-// pool needs. Counted: the 0/1 lanes, a lane reorder (BGRA's byte shuffle),
-// the scale of a normalized type (SNORM also clamps to -1.0), the sRGB table.
+// How many constants a decoder needs: the 0/1 lanes, a lane reorder (BGRA's
+// byte shuffle), the scale of a normalized type (SNORM also clamps to -1.0);
+// sRGB counts as many (the table's address comes from the program counter).
 template <Order O>
 constexpr bool has_constant_lanes() {
   for (int src : LaneMap<O>::lane)
@@ -174,11 +172,9 @@ constexpr int decoder_constants() {
               : T == Type::SNORM_INT8 || T == Type::SNORM_INT16 ? 2 : 0;
   return int(has_constant_lanes<O>()) + int(O == Order::BGRA) + scale;
 }
-template <Order O, Type T>
-using DecodeConstants = std::conditional_t<(decoder_constants<O, T>() <= 1), RegisterConstants, FoldedConstants>;
 
 // K is where the constants come from (frame/register_constants.h).
-template <Order O, Type T, class K = DecodeConstants<O, T>>
+template <Order O, Type T, class K = ConstantsFor<decoder_constants<O, T>()>>
 TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
   auto lanes = map_lanes<O, T, K>(stored);
@@ -188,7 +184,7 @@ TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
 
 // The single stored channel of a LUMINANCE or INTENSITY texel: lane x of
 // the decoded colour, converted without the constant lanes it does not need.
-template <Order O, Type T, class K = DecodeConstants<O, T>>
+template <Order O, Type T, class K = ConstantsFor<decoder_constants<O, T>()>>
 TK_INLINE float decode_value(const void* texel) {
   static_assert(O == Order::INTENSITY || O == Order::LUMINANCE, "single-channel orders only");
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);

@@ -76,6 +76,11 @@ struct FormatRow;  // only the rows of the table exist
   };
 #include "frame/formats.def"
 
+// How many constants border_color<B> needs: the 1 of lane a, if any.
+constexpr int border_constants(Border b) {
+  return b == Border::AlphaFloat || b == Border::AlphaInt || b == Border::AlphaUint ? 1 : 0;
+}
+
 // The border colour a CLAMP read returns, built in registers; the 1 in
 // lane a comes from the constant source K (frame/register_constants.h).
 template <Border B, class K = FoldedConstants>

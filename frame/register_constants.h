@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "frame/vectors.h"
 
 namespace tk {
@@ -90,5 +92,12 @@ struct RegisterConstants {
     else return _mm_insert_epi32(low_lane_bits<lo>(), int(opaque_bits<hi>()), 1);
   }
 };
+
+// The source for code that needs Count constants: immediates while it needs
+// one at most (each costs about what a pool load does, without the program
+// counter read the pool needs first); the pool beyond, where that one read
+// serves them all.
+template <int Count>
+using ConstantsFor = std::conditional_t<(Count <= 1), RegisterConstants, FoldedConstants>;
 
 }  // namespace tk

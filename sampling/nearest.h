@@ -9,23 +9,12 @@
 #include "codecs/decode.h"
 #include "frame/bounds.h"
 
-#include <type_traits>
-
 namespace tk {
-
-// A CLAMP read whose border colour holds a 1 reads the constant pool for it
-// anyway, so its decoder shares that pool; otherwise the decoder's own choice.
-template <Order O, Type T, bool Clamp>
-constexpr bool border_needs_pool() {
-  constexpr Border b = FormatRow<O, T>::border;
-  return Clamp && (b == Border::AlphaFloat || b == Border::AlphaInt || b == Border::AlphaUint);
-}
-template <Order O, Type T, bool Clamp>
-using NearestConstants = std::conditional_t<border_needs_pool<O, T, Clamp>(), FoldedConstants, DecodeConstants<O, T>>;
 
 template <Order O, Type T, bool Clamp>
 TK_INLINE typename FormatRow<O, T>::Color read_nearest(int4 coord, const ImageDescriptor* image, const void* base) {
-  using K = NearestConstants<O, T, Clamp>;
+  // The decoder's constants and, for CLAMP, the border's, from one source.
+  using K = ConstantsFor<decoder_constants<O, T>() + (Clamp ? border_constants(FormatRow<O, T>::border) : 0)>;
   if constexpr (Clamp) {
     if (__builtin_expect(is_out_of_bounds(coord, image), 0)) return border_color<FormatRow<O, T>::border, K>();
   }

@@ -3,7 +3,6 @@
 // array.
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "frame/export.h"
@@ -36,30 +35,18 @@ struct GroupWrite {
   void (*write)(void* const* texel, const ULanes<N> (&c)[4]);
 };
 
-// The entry of group size N among the three the library exports per format.
-template <int N, class E4, class E8, class E16>
-constexpr auto by_size(E4 e4, E8 e8, E16 e16) {
-  if constexpr (N == 4) return e4;
-  else if constexpr (N == 8) return e8;
-  else return e16;
-}
-
-// Calls a group write entry with the N texel pointers as separate arguments.
-template <int N, class Entry, size_t... L>
-void write_group(Entry entry, void* const* t, const ULanes<N> (&c)[4], std::index_sequence<L...>) {
-  using U = typename Group<N>::U;
-  entry(t[L]..., to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]), to_vec<U>(c[3]));
-}
-
-#define TK_SOA_ENTRY(PREFIX, SUFFIX) by_size<N>(soa4_##PREFIX##SUFFIX, soa8_##PREFIX##SUFFIX, soa16_##PREFIX##SUFFIX)
 #define TK_SOA_READ(O, T, BYTES)                                                                              \
   {#O "_" #T,                                                                                                 \
    {channels_of(#O), BYTES / channels_of(#O)},                                                                \
-   {TK_SOA_ENTRY(read_sample_NEAREST_NO_CLAMP_, O##_##T), TK_SOA_ENTRY(read_sample_NEAREST_CLAMP_, O##_##T)}, \
+   {TK_SOA_ENTRY(read_sample_NEAREST_NO_CLAMP_##O##_##T), TK_SOA_ENTRY(read_sample_NEAREST_CLAMP_##O##_##T)}, \
    channels_of(#O) == 4 && BYTES == 4, load_pixel_##O##_##T},
 #define TK_SOA_WRITE(O, T, BYTES)                                                                             \
   {#O "_" #T, {channels_of(#O), BYTES / channels_of(#O)}, [](void* const* t, const ULanes<N>(&c)[4]) {       \
-     write_group<N>(TK_SOA_ENTRY(write_sample_, O##_##T), t, c, std::make_index_sequence<N>());               \
+     using U = typename Group<N>::U;                                                                          \
+     spread_lanes<N>([&](auto... i) {                                                                         \
+       TK_SOA_ENTRY(write_sample_##O##_##T)(t[i]..., to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]),       \
+                                            to_vec<U>(c[3]));                                                 \
+     });                                                                                                      \
    }},
 
 template <int N>
@@ -72,7 +59,6 @@ inline const std::vector<GroupWrite<N>> kGroupWrites = {
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_SOA_WRITE(O, T, BYTES))
 #include "frame/formats.def"
 };
-#undef TK_SOA_ENTRY
 #undef TK_SOA_READ
 #undef TK_SOA_WRITE
 

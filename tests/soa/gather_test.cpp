@@ -11,13 +11,6 @@ namespace {
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-// Four aligned output vectors prefilled with garbage.
-template <int N>
-struct Out {
-  alignas(64) ULanes<N> c[4];
-  Out() { std::memset(c, 0xCD, sizeof c); }
-};
-
 template <int N>
 struct Gather {
   using I = typename Group<N>::I;

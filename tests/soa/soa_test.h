@@ -53,6 +53,13 @@ inline A to_lanes(V v) {
   return a;
 }
 
+// Four aligned result vectors prefilled with garbage.
+template <int N>
+struct Out {
+  alignas(64) ULanes<N> c[4];
+  Out() { std::memset(c, 0xCD, sizeof c); }
+};
+
 // Inside for the group test: 0 <= x <= maxCoord.x and 0 <= y <= maxCoord.y.
 inline bool ref_inside(const ImageDescriptor& d, int32_t x, int32_t y) {
   return x >= 0 && x <= d.maxCoord[0] && y >= 0 && y <= d.maxCoord[1];

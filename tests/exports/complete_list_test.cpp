@@ -4,11 +4,11 @@
 // the rows cannot hide here.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "support/library_symbols.h"
 
 namespace {
 
@@ -20,20 +20,7 @@ std::set<std::string> lines_of(const std::string& path) {
   return s;
 }
 
-std::set<std::string> library_exports() {
-  std::set<std::string> s;
-  static const std::set<std::string> standard = {"_init", "_fini", "_edata", "_end", "__bss_start"};
-  FILE* p = popen("nm -D --defined-only " TK_LIBRARY_PATH, "r");
-  char line[4096];
-  while (p && fgets(line, sizeof line, p)) {
-    std::istringstream f(line);
-    std::string addr, kind, name;
-    f >> addr >> kind >> name;
-    if (!name.empty() && !standard.count(name)) s.insert(name);
-  }
-  if (p) pclose(p);
-  return s;
-}
+using tktest::library_exports;
 
 const std::set<std::string> kDocumented = lines_of(TK_DOCUMENTED_EXPORTS);
 

@@ -3,25 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "support/library_symbols.h"
+
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tktest::command_output;
+using tktest::library_exports;
 
 std::set<std::string> lines_of(const std::string& path) {
   std::ifstream in(path);
@@ -31,27 +24,9 @@ std::set<std::string> lines_of(const std::string& path) {
   return s;
 }
 
-// Symbols every shared object may define that are not the library's own.
-bool standard_elf_symbol(const std::string& name) {
-  static const std::set<std::string> standard = {"_init", "_fini", "_edata", "_end", "__bss_start"};
-  return standard.count(name) != 0;
-}
-
-std::set<std::string> defined_dynamic_symbols() {
-  std::set<std::string> s;
-  std::istringstream in(run("nm -D --defined-only " TK_LIBRARY_PATH));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream f(line);
-    std::string addr, kind, name;
-    f >> addr >> kind >> name;
-    if (!name.empty() && !standard_elf_symbol(name)) s.insert(name);
-  }
-  return s;
-}
-
 TEST(Exports, DynamicSymbolsEqualTheTable) {
   std::set<std::string> expected = lines_of(TK_EXPORTS_TXT);
-  std::set<std::string> actual = defined_dynamic_symbols();
+  std::set<std::string> actual = library_exports();
   ASSERT_FALSE(expected.empty());
   for (auto& name : expected) EXPECT_TRUE(actual.count(name)) << "missing export: " << name;
   for (auto& name : actual) EXPECT_TRUE(expected.count(name)) << "unexpected export: " << name;
@@ -65,7 +40,7 @@ struct SymbolInfo {
 // readelf -sW rows of the dynamic symbol table, by name.
 std::map<std::string, SymbolInfo> dynamic_symbol_table() {
   std::map<std::string, SymbolInfo> table;
-  std::istringstream in(run("readelf -sW --dyn-syms " TK_LIBRARY_PATH));
+  std::istringstream in(command_output("readelf -sW --dyn-syms " TK_LIBRARY_PATH));
   for (std::string line; std::getline(in, line);) {
     std::istringstream f(line);
     std::string num, value, size, type, bind, vis, ndx, name;
@@ -84,7 +59,7 @@ std::map<std::string, SymbolInfo> dynamic_symbol_table() {
 // Section index -> name, from readelf -SW.
 std::map<std::string, std::string> section_names() {
   std::map<std::string, std::string> names;
-  std::istringstream in(run("readelf -SW " TK_LIBRARY_PATH));
+  std::istringstream in(command_output("readelf -SW " TK_LIBRARY_PATH));
   for (std::string line; std::getline(in, line);) {
     size_t open = line.find('['), close = line.find(']');
     if (open == std::string::npos || close == std::string::npos) continue;
@@ -127,11 +102,12 @@ TEST(Exports, NoWritableDataOfItsOwn) {
     EXPECT_NE(name.rfind(".data.", 0), 0u) << name;  // .data.rel.ro and friends
   }
   // The GOT is the dynamic linker's and lies in the read-only-after-relocation segment.
-  EXPECT_NE(run("readelf -lW " TK_LIBRARY_PATH).find("GNU_RELRO"), std::string::npos);
+  EXPECT_NE(command_output("readelf -lW " TK_LIBRARY_PATH).find("GNU_RELRO"), std::string::npos);
 }
 
 TEST(Exports, SonameCarriesTheMajorVersion) {
-  EXPECT_NE(run("readelf -dW " TK_LIBRARY_PATH).find("Library soname: [libtexelkit.so.1]"), std::string::npos);
+  EXPECT_NE(command_output("readelf -dW " TK_LIBRARY_PATH).find("Library soname: [libtexelkit.so.1]"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -11,19 +11,10 @@ namespace {
 
 using namespace soatest;
 
-template <int N> void extract(const ImageDescriptor*, typename Group<N>::I, typename Group<N>::I, void*, void** const*);
-#define TK_SLOT(i) s[i]
-#define TK_EXTRACT(N, LIST)                                                                       \
-  template <>                                                                                     \
-  void extract<N>(const ImageDescriptor* d, Group<N>::I x, Group<N>::I y, void* base, void** const* s) { \
-    soa##N##_extract_pixel_pointer_quad_rw(d, x, y, base, LIST(TK_SLOT));                          \
-  }
-#define L4(M) M(0), M(1), M(2), M(3)
-#define L8(M) L4(M), M(4), M(5), M(6), M(7)
-#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
-TK_EXTRACT(4, L4)
-TK_EXTRACT(8, L8)
-TK_EXTRACT(16, L16)
+template <int N>
+void extract(const ImageDescriptor* d, typename Group<N>::I x, typename Group<N>::I y, void* base, void** const* s) {
+  spread_lanes<N>([&](auto... i) { TK_SOA_ENTRY(extract_pixel_pointer_quad_rw)(d, x, y, base, s[i]...); });
+}
 
 // Slot of work-item i in a word array, by layout.
 enum class Layout { Stride2, Reversed, OffByOne, Shared };

@@ -14,36 +14,20 @@ template <int N>
 struct Entries {
   using I = typename Group<N>::I;
   using Inside = I (*)(const ImageDescriptor*, I, I);
-  std::vector<Inside> inside;  // ro, wo, rw
+  std::vector<Inside> inside = {TK_SOA_ENTRY(isInsideBoundsInt_ro), TK_SOA_ENTRY(isInsideBoundsInt_wo),
+                                TK_SOA_ENTRY(isInsideBoundsInt_rw)};
   // Addresses through the ro and rw entries, lane i into slot i.
-  static ULanes<N> addresses(int variant, const ImageDescriptor* d, I x, I y, void* base);
-};
-
-#define TK_SLOT(i) &slot[i]
-#define TK_ENTRIES(N, LIST)                                                                               \
-  template <>                                                                                             \
-  ULanes<N> Entries<N>::addresses(int variant, const ImageDescriptor* d, I x, I y, void* base) {          \
-    void* slot[N];                                                                                        \
-    if (variant == 0) soa##N##_extract_pixel_pointer_quad_ro(d, x, y, base, LIST(TK_SLOT));               \
-    else soa##N##_extract_pixel_pointer_quad_rw(d, x, y, base, LIST(TK_SLOT));                            \
-    ULanes<N> out;                                                                                        \
-    for (int i = 0; i < N; ++i) out[i] = uint32_t(uintptr_t(slot[i]));                                   \
-    return out;                                                                                           \
-  }                                                                                                       \
-  Entries<N> entries##N() {                                                                               \
-    return {{soa##N##_isInsideBoundsInt_ro, soa##N##_isInsideBoundsInt_wo, soa##N##_isInsideBoundsInt_rw}}; \
+  static ULanes<N> addresses(int variant, const ImageDescriptor* d, I x, I y, void* base) {
+    void* slot[N];
+    spread_lanes<N>([&](auto... i) {
+      if (variant == 0) TK_SOA_ENTRY(extract_pixel_pointer_quad_ro)(d, x, y, base, &slot[i]...);
+      else TK_SOA_ENTRY(extract_pixel_pointer_quad_rw)(d, x, y, base, &slot[i]...);
+    });
+    ULanes<N> out;
+    for (int i = 0; i < N; ++i) out[i] = uint32_t(uintptr_t(slot[i]));
+    return out;
   }
-#define L4(M) M(0), M(1), M(2), M(3)
-#define L8(M) L4(M), M(4), M(5), M(6), M(7)
-#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
-TK_ENTRIES(4, L4)
-TK_ENTRIES(8, L8)
-TK_ENTRIES(16, L16)
-
-template <int N> Entries<N> entries();
-template <> Entries<4> entries<4>() { return entries4(); }
-template <> Entries<8> entries<8>() { return entries8(); }
-template <> Entries<16> entries<16>() { return entries16(); }
+};
 
 // A descriptor whose z and w lanes of maxCoord and pitch, size, sizeF and
 // boundsMask all hold values that must not matter. The fields in question
@@ -80,7 +64,7 @@ void check_inside_cases() {
       Lanes<N> x{}, y{};
       x[lane] = c.x;
       y[lane] = c.y;
-      for (auto f : entries<N>().inside) {
+      for (auto f : Entries<N>().inside) {
         Lanes<N> got = to_lanes<Lanes<N>>(f(&d, to_vec<I>(x), to_vec<I>(y)));
         for (int i = 0; i < N; ++i) {
           int32_t want = i == lane ? (c.inside ? -1 : 0) : (c.max_x >= 0 && c.max_y >= 0 ? -1 : 0);
@@ -108,7 +92,7 @@ void check_random(std::mt19937& rng) {
       x[i] = int32_t(rng() % (w + 6)) - 3;
       y[i] = round % 4 == 0 ? int32_t(rng()) : int32_t(rng() % (h + 6)) - 3;
     }
-    for (auto f : entries<N>().inside) {
+    for (auto f : Entries<N>().inside) {
       Lanes<N> got = to_lanes<Lanes<N>>(f(&d, to_vec<I>(x), to_vec<I>(y)));
       for (int i = 0; i < N; ++i) ASSERT_EQ(got[i], ref_inside(d, x[i], y[i]) ? -1 : 0) << "N=" << N << " lane " << i;
     }

@@ -11,37 +11,23 @@ namespace {
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-// Four aligned output vectors prefilled with garbage.
 template <int N>
-struct Out {
-  alignas(64) ULanes<N> c[4];
-  Out() { std::memset(c, 0xCD, sizeof c); }
+struct Gather {
+  using I = typename Group<N>::I;
+  using U = typename Group<N>::U;
+  static U* out(Out<N>& o, int k) { return reinterpret_cast<U*>(&o.c[k]); }
+  static void plain(void* const* p, Out<N>& o) {
+    spread_lanes<N>([&](auto... i) {
+      TK_SOA_ENTRY(load_pixel_RGBA_UNSIGNED_INT8)(p[i]..., out(o, 0), out(o, 1), out(o, 2), out(o, 3));
+    });
+  }
+  static void masked(const Lanes<N>& m, void* const* p, Out<N>& o) {
+    spread_lanes<N>([&](auto... i) {
+      TK_SOA_ENTRY(load_pixel_RGBA_UNSIGNED_INT8_oob)(to_vec<I>(m), p[i]..., out(o, 0), out(o, 1), out(o, 2),
+                                                      out(o, 3));
+    });
+  }
 };
-
-template <int N> struct Gather;
-#define TK_PTR(i) p[i]
-#define TK_GATHER(N, LIST)                                                                           \
-  template <>                                                                                        \
-  struct Gather<N> {                                                                                 \
-    using I = Group<N>::I;                                                                           \
-    using U = Group<N>::U;                                                                           \
-    static void plain(void* const* p, Out<N>& o) {                                                   \
-      soa##N##_load_pixel_RGBA_UNSIGNED_INT8(LIST(TK_PTR), reinterpret_cast<U*>(&o.c[0]),             \
-                                             reinterpret_cast<U*>(&o.c[1]), reinterpret_cast<U*>(&o.c[2]), \
-                                             reinterpret_cast<U*>(&o.c[3]));                          \
-    }                                                                                                \
-    static void masked(const Lanes<N>& m, void* const* p, Out<N>& o) {                               \
-      soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(to_vec<I>(m), LIST(TK_PTR), reinterpret_cast<U*>(&o.c[0]), \
-                                                 reinterpret_cast<U*>(&o.c[1]),                     \
-                                                 reinterpret_cast<U*>(&o.c[2]), reinterpret_cast<U*>(&o.c[3])); \
-    }                                                                                                \
-  };
-#define L4(M) M(0), M(1), M(2), M(3)
-#define L8(M) L4(M), M(4), M(5), M(6), M(7)
-#define L16(M) L8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
-TK_GATHER(4, L4)
-TK_GATHER(8, L8)
-TK_GATHER(16, L16)
 
 // Lane i of channel k must be byte k of texel i, or 0 for an inactive lane;
 // the active lanes also agree with the scalar decoder.

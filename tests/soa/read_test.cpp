@@ -15,25 +15,15 @@ namespace {
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-template <int N> using ReadEntry = GroupRead<N>;
-template <int N> const std::vector<ReadEntry<N>>& read_entries() { return kGroupReads<N>; }
-
-// Four aligned result vectors prefilled with garbage.
 template <int N>
-struct Out {
-  alignas(64) ULanes<N> c[4];
-  Out() { std::memset(c, 0xCD, sizeof c); }
-};
-
-template <int N>
-void call(const ReadEntry<N>& e, bool clamp, const ImageDescriptor& d, const Lanes<N>& x, const Lanes<N>& y,
+void call(const GroupRead<N>& e, bool clamp, const ImageDescriptor& d, const Lanes<N>& x, const Lanes<N>& y,
           const void* base, Out<N>& o) {
   e.read(clamp, &d, x, y, base, o.c);
 }
 
 // Lane i must be the colour of (x_i, y_i) under the entry's own scheme.
 template <int N>
-void expect_lanes(const ReadEntry<N>& e, bool clamp, const ImageDescriptor& d, const Lanes<N>& x,
+void expect_lanes(const GroupRead<N>& e, bool clamp, const ImageDescriptor& d, const Lanes<N>& x,
                   const Lanes<N>& y, const void* base, const Out<N>& o) {
   const std::array<uint32_t, 4> border = {0, 0, 0, e.format.channels == 4 ? 0u : 1u};
   for (int i = 0; i < N; ++i) {
@@ -65,7 +55,7 @@ struct GuardedImage {
 
 template <int N>
 void check_random(std::mt19937& rng) {
-  for (const ReadEntry<N>& e : read_entries<N>()) {
+  for (const GroupRead<N>& e : kGroupReads<N>) {
     for (int round = 0; round < 60; ++round) {
       int w = 1 + rng() % 7, h = 1 + rng() % 7;
       bool at_end = round % 2;
@@ -115,7 +105,7 @@ template <int N>
 void check_all_outside() {
   GuardedBuffer guard(16);
   for (const AllOutsideCase& c : kAllOutside) {
-    for (const ReadEntry<N>& e : read_entries<N>()) {
+    for (const GroupRead<N>& e : kGroupReads<N>) {
       if (e.vector_scheme != c.vector_scheme) continue;
       ImageDescriptor d = tktest::make_descriptor(6, 5, 1, e.format.bytes(), c.bounds_mask, 0, 0, guard.invalid());
       d.size = c.size;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 #include "support/test_image.h"
 
@@ -16,6 +18,22 @@ template <int N> struct Group;
 template <> struct Group<4> { using I = tk_int4; using U = tk_uint4; };
 template <> struct Group<8> { using I = tk_int8; using U = tk_uint8; };
 template <> struct Group<16> { using I = tk_int16; using U = tk_uint16; };
+
+// The entry of group size N among the three the library exports per name.
+template <int N, class E4, class E8, class E16>
+constexpr auto by_size(E4 e4, E8 e8, E16 e16) {
+  if constexpr (N == 4) return e4;
+  else if constexpr (N == 8) return e8;
+  else return e16;
+}
+#define TK_SOA_ENTRY(NAME) soatest::by_size<N>(soa4_##NAME, soa8_##NAME, soa16_##NAME)
+
+// f(0, 1, ..., N-1) as constants: the group entries take one pointer argument
+// per work-item, which the callers spread out of an array.
+template <class F, size_t... L>
+inline void spread_impl(F f, std::index_sequence<L...>) { f(std::integral_constant<size_t, L>()...); }
+template <int N, class F>
+inline void spread_lanes(F f) { spread_impl(f, std::make_index_sequence<N>()); }
 
 template <int N> using Lanes = std::array<int32_t, N>;
 template <int N> using ULanes = std::array<uint32_t, N>;
@@ -34,6 +52,13 @@ inline A to_lanes(V v) {
   std::memcpy(a.data(), &v, sizeof a);
   return a;
 }
+
+// Four aligned result vectors prefilled with garbage.
+template <int N>
+struct Out {
+  alignas(64) ULanes<N> c[4];
+  Out() { std::memset(c, 0xCD, sizeof c); }
+};
 
 // Inside for the group test: 0 <= x <= maxCoord.x and 0 <= y <= maxCoord.y.
 inline bool ref_inside(const ImageDescriptor& d, int32_t x, int32_t y) {

@@ -12,9 +12,6 @@ namespace {
 using namespace soatest;
 using tktest::GuardedBuffer;
 
-template <int N> using WriteEntry = GroupWrite<N>;
-template <int N> const std::vector<WriteEntry<N>>& write_entries() { return kGroupWrites<N>; }
-
 constexpr unsigned char kCanary = 0x5A;
 
 // N texels scattered over a canary-filled buffer with gaps between them
@@ -22,7 +19,7 @@ constexpr unsigned char kCanary = 0x5A;
 // must end as the reference encoding of its work-item or stay canary.
 template <int N>
 void check_random(std::mt19937& rng) {
-  for (const WriteEntry<N>& e : write_entries<N>()) {
+  for (const GroupWrite<N>& e : kGroupWrites<N>) {
     int stride = e.format.bytes() + 16;
     for (int round = 0; round < 100; ++round) {
       std::vector<unsigned char> got(size_t(stride * N + 32), kCanary), want = got;
@@ -67,7 +64,7 @@ const ClampCase kClamp[] = {
 
 template <int N>
 void check_clamps() {
-  for (const WriteEntry<N>& e : write_entries<N>()) {
+  for (const GroupWrite<N>& e : kGroupWrites<N>) {
     for (const ClampCase& k : kClamp) {
       alignas(16) unsigned char texel[N][16];
       void* t[N];
@@ -98,7 +95,7 @@ TEST(SoaWrite, UnsignedClampsPerChannelType) {
 // page: nothing beyond it is touched, and the last work-item's colour stays.
 template <int N>
 void check_shared_last_texel() {
-  for (const WriteEntry<N>& e : write_entries<N>()) {
+  for (const GroupWrite<N>& e : kGroupWrites<N>) {
     GuardedBuffer buffer(size_t(e.format.bytes()));
     void* t[N];
     ULanes<N> c[4];

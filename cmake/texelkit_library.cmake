@@ -25,26 +25,61 @@ foreach(dir ${TEXELKIT_SUBSYSTEMS})
   endforeach()
 endforeach()
 
-# texelkit_shared_library(target sources...): one shared object of the
-# library, hidden by default, exporting exactly the version script's names.
-function(texelkit_shared_library target)
-  add_library(${target} SHARED ${ARGN} ${TEXELKIT_HEADER})
+# How every object of the library is compiled: hidden by default, position
+# independent, without exceptions or RTTI.
+function(texelkit_library_compile_settings target)
   add_dependencies(${target} texelkit-generated)
   target_include_directories(${target}
     PUBLIC $<BUILD_INTERFACE:${TEXELKIT_GENERATED_DIR}/include>
            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES
-    VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR}
+    POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${TEXELKIT_VERSION_SCRIPT}
-    INSTALL_RPATH "$ORIGIN")  # finds the platform layer installed beside it
+    VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
     -fno-semantic-interposition -Wall -Wextra)
+endfunction()
+
+# The vector registers each scalar entry writes, which it zeroes before it
+# returns (frame/clean_exit.h): the entry sources of the scalar families
+# compiled once more with TK_SCRATCH_PROBE, and their machine code read by
+# tools/gen/scratch_registers.py into tk_scratch_registers.h.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
+set(probe_sources)
+foreach(dir frame coords codecs sampling)
+  file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  list(APPEND probe_sources ${dir_sources})
+endforeach()
+add_library(texelkit-scratch-probe OBJECT ${probe_sources})
+texelkit_library_compile_settings(texelkit-scratch-probe)
+target_compile_definitions(texelkit-scratch-probe PRIVATE TK_SCRATCH_PROBE=1)
+set(TEXELKIT_SCRATCH_HEADER ${TEXELKIT_GENERATED_DIR}/private/tk_scratch_registers.h)
+add_custom_command(OUTPUT ${TEXELKIT_SCRATCH_HEADER}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/private
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen/scratch_registers.py
+          --objdump ${TEXELKIT_OBJDUMP} ${TEXELKIT_SCRATCH_HEADER} $<TARGET_OBJECTS:texelkit-scratch-probe>
+  DEPENDS texelkit-scratch-probe $<TARGET_OBJECTS:texelkit-scratch-probe>
+          ${PROJECT_SOURCE_DIR}/tools/gen/scratch_registers.py
+  COMMENT "Listing the vector registers each entry writes"
+  COMMAND_EXPAND_LISTS VERBATIM)
+add_custom_target(texelkit-scratch-registers DEPENDS ${TEXELKIT_SCRATCH_HEADER})
+
+# texelkit_shared_library(target sources...): one shared object of the
+# library, hidden by default, exporting exactly the version script's names.
+function(texelkit_shared_library target)
+  add_library(${target} SHARED ${ARGN} ${TEXELKIT_HEADER})
+  texelkit_library_compile_settings(${target})
+  add_dependencies(${target} texelkit-scratch-registers)
+  target_include_directories(${target} PRIVATE ${TEXELKIT_GENERATED_DIR}/private)
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_DEPENDS ${TEXELKIT_VERSION_SCRIPT}
+    INSTALL_RPATH "$ORIGIN")  # finds the platform layer installed beside it
   # No C++ runtime and no start files: the library needs only the C library,
   # and without crtbegin/crtend it has no writable .data or .bss of its own.
   target_link_options(${target} PRIVATE

@@ -4,24 +4,25 @@
 #include "coords/nearest.h"
 
 #include "frame/export.h"
+#include "frame/clean_exit.h"
 #include "texelkit/texelkit.h"
 
 #define TK_SAMPLER(MODE, NORM)                                                                                \
   TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {      \
     TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image));              \
-    return tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                    \
+    TK_CLEAN_RETURN(tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image));          \
   }                                                                                                          \
   TK_API float4 trans_coord_float_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image, \
                                                                   int4* out) {                               \
     TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out));         \
     *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                    \
-    return float4{0.0f, 0.0f, 0.0f, 0.0f};                                                                   \
+    TK_CLEAN_RETURN(float4{0.0f, 0.0f, 0.0f, 0.0f});                                                         \
   }
 #include "coords/samplers.def"
 
-TK_API int4 ProjectNearest(float4 coord) { return tk::project_nearest(coord); }
+TK_API int4 ProjectNearest(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
 
 TK_API int4 ProjectToEdgeInt(int4 coord, const ImageDescriptor* image) {
   TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));
-  return tk::project_to_edge(coord, image);
+  TK_CLEAN_RETURN(tk::project_to_edge(coord, image));
 }

@@ -2,9 +2,10 @@
 #include "coords/coord_math.h"
 
 #include "frame/export.h"
+#include "frame/clean_exit.h"
 #include "texelkit/texelkit.h"
 
 TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) {
   TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));
-  return tk::unnormalize(coord, image);
+  TK_CLEAN_RETURN(tk::unnormalize(coord, image));
 }

@@ -1,6 +1,7 @@
 // read_sample_LINEAR{1D,2D,3D}_{CLAMP,NO_CLAMP}_<format> for every format
 // whose LINEAR column is 1.
 #include "frame/export.h"
+#include "frame/clean_exit.h"
 #include "sampling/linear.h"
 #include "texelkit/texelkit.h"
 
@@ -9,7 +10,7 @@
                                                            const ImageDescriptor* image, const void* base) { \
     TK_CHECK(tk::checked::linear_read<DIM, tk::Order::O, tk::Type::T, CLAMP>(__func__, coord0, coord1, image,  \
                                                                             base));                          \
-    return tk::read_linear<DIM, CLAMP, tk::Order::O, tk::Type::T>(coord0, coord1, weights, image, base);     \
+    TK_CLEAN_RETURN(tk::read_linear<DIM, CLAMP, tk::Order::O, tk::Type::T>(coord0, coord1, weights, image, base)); \
   }
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)      \

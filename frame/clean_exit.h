@@ -87,7 +87,7 @@ constexpr uint8_t scratch_registers(const char* entry) {
 // clobber, so the result and the entry's stores are complete before them.
 #define TK_ZERO_STATEMENT(R, ...)                                                                          \
   if constexpr ((Registers & (1u << R)) != 0) {                                                            \
-    __asm__ volatile("vxorps %%xmm" #R ", %%xmm" #R ", %%xmm" #R __VA_ARGS__);                             \
+    __asm__ volatile("vxorpd %%xmm" #R ", %%xmm" #R ", %%xmm" #R __VA_ARGS__);                             \
   } else {                                                                                                 \
     __asm__ volatile("" __VA_ARGS__);                                                                      \
   }

@@ -65,6 +65,7 @@ run_texelkit() {  # round workload
 run_pocl() {  # round workload: the first round tries every local size, later ones the best of it
   $have_peer || return 0
   [ "$2" = W1soa ] && return  # the runtime vectorizes W1 itself: the round's W1 is the peer of W1soa
+  [[ "$2" == *clean ]] && return  # the same kernel as the plain row: its PoCL figure is the plain row's
   local fixed=()
   [ "$1" -gt 1 ] && fixed=(--local "$(awk -F'\t' -v w="$2" '$2 == "local" && $3 == w { print $4 }' "$work/round1-pocl.tsv")")
   taskset -c "$cpu" "$peer" "${smoke[@]}" "${reps[@]}" --single "${fixed[@]}" --only "$2" --tsv "$work/one.tsv" >/dev/null

@@ -9,8 +9,11 @@
 // entry's address (from dlsym), whose return address is read at [ESP] then,
 // and stops when EIP reaches that return address. Everything executed in
 // between counts, the final ret and any call into the platform layer
-// included. Minimal counts are those of bit-exact hand-written versions of
-// the same in-range path; "ok" marks a count within 15 % of it.
+// included. Of those, the vxorpd zero idioms are counted apart: they are the
+// zeroing of the registers the entry wrote (frame/clean_exit.h), which the
+// compiler's own code never emits (its zeros are vxorps or vpxor).
+// Minimal counts are those of bit-exact hand-written versions of the same
+// in-range path without that zeroing; "ok" marks a count within 15 % of it.
 // Exits with 1 if a case cannot be counted.
 #include <dlfcn.h>
 #include <signal.h>
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -151,11 +155,27 @@ std::vector<Case> cases() {
   return c;
 }
 
-// Instructions from the entry's first instruction to its return, or -1.
-long count(const Case& c, void* entry) {
+// Whether the instruction at `eip` of the child is vxorpd %xmmN, %xmmN, %xmmN
+// (VEX: c5, R.vvvv.L.pp with vvvv = ~N and pp = 01, 57, modrm 11 N N).
+bool is_zeroing(pid_t pid, unsigned long eip) {
+  errno = 0;
+  unsigned long word = static_cast<unsigned long>(ptrace(PTRACE_PEEKDATA, pid, eip, nullptr));
+  if (errno) return false;
+  unsigned b0 = word & 0xFF, b1 = (word >> 8) & 0xFF, b2 = (word >> 16) & 0xFF, b3 = (word >> 24) & 0xFF;
+  unsigned n = (b3 >> 3) & 7;
+  return b0 == 0xC5 && b1 == (0x81u | ((~n & 0xFu) << 3)) && b2 == 0x57 && b3 == (0xC0u | n << 3 | n);
+}
+
+struct Count {
+  long instructions = -1, zeroing = 0;
+};
+
+// Instructions from the entry's first instruction to its return (-1 if it
+// could not be counted), and how many of them zero a register.
+Count count(const Case& c, void* entry) {
   std::fflush(stdout);
   pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) return Count{};
   if (pid == 0) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     c.call(entry);
@@ -164,7 +184,8 @@ long count(const Case& c, void* entry) {
     _exit(0);
   }
   int status;
-  long n = -1, result = -1;
+  long n = -1;
+  Count result;
   unsigned long ret = 0;
   if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
     for (long steps = 0; steps < 1000000; ++steps) {
@@ -179,9 +200,10 @@ long count(const Case& c, void* entry) {
           ret = static_cast<unsigned long>(ptrace(PTRACE_PEEKDATA, pid, regs.esp, nullptr));
         }
       } else if (++n, eip == ret) {
-        result = n;
+        result.instructions = n;
         break;
       }
+      if (n >= 0) result.zeroing += is_zeroing(pid, eip);
     }
   }
   kill(pid, SIGKILL);
@@ -219,14 +241,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (markdown)
-    std::printf("| entry | instructions | minimal | ratio | |\n|---|---:|---:|---:|---|\n");
+    std::printf("| entry | instructions | of which zeroing | minimal | ratio | |\n|---|---:|---:|---:|---:|---|\n");
   else
-    std::printf("%-72s %6s %7s %6s\n", "entry", "count", "minimal", "ratio");
+    std::printf("%-72s %6s %7s %7s %6s\n", "entry", "count", "zeroing", "minimal", "ratio");
   int failed = 0, hot = 0, ok = 0;
   for (const Case& c : cases()) {
     if (!std::regex_search(c.name, re)) continue;
     void* entry = dlsym(lib, symbol_of(c.name).c_str());
-    long n = entry ? count(c, entry) : -1;
+    Count counted = entry ? count(c, entry) : Count{};
+    long n = counted.instructions;
     if (n <= 0) {
       std::fprintf(stderr, "%s: could not count %s\n", argv[0], c.name.c_str());
       ++failed;
@@ -242,9 +265,9 @@ int main(int argc, char** argv) {
       ++hot, ok += r <= 1.15;
     }
     if (markdown)
-      std::printf("| `%s` | %ld | %s | %s | %s |\n", c.name.c_str(), n, minimal, ratio, verdict);
+      std::printf("| `%s` | %ld | %ld | %s | %s | %s |\n", c.name.c_str(), n, counted.zeroing, minimal, ratio, verdict);
     else
-      std::printf("%-72s %6ld %7s %6s %s\n", c.name.c_str(), n, minimal, ratio, verdict);
+      std::printf("%-72s %6ld %7ld %7s %6s %s\n", c.name.c_str(), n, counted.zeroing, minimal, ratio, verdict);
   }
   if (hot) std::printf("%s%d of %d hot entries within 1.15 of the minimal count\n", markdown ? "\n" : "", ok, hot);
   return failed ? 1 : 0;

@@ -22,6 +22,20 @@ WHAT = {
     "W6b": "write only, RGBA_HALF_FLOAT",
     "W7": "nearest RGBA_UNORM_INT8, CLAMP border, half outside",
 }
+# Each workload that converts pixel positions has a second row, NAMEclean:
+# its caller converts the position vector in one vcvtdq2ps instead of one
+# vcvtsi2ss per coordinate; PoCL's figure for it is the workload's own.
+CLEAN = "clean"
+for _w in list(WHAT):
+    if _w not in ("W1", "W1soa"):
+        WHAT[_w + CLEAN] = f"{_w}, positions converted as one vector"
+
+
+def peer_of(w):
+    """The PoCL row a texelkit row is set against."""
+    if w == "W1soa":
+        return "W1"  # the runtime vectorizes W1 itself
+    return w[:-len(CLEAN)] if w.endswith(CLEAN) else w
 
 
 def read_tsv(path):
@@ -108,7 +122,7 @@ def main():
     tk, pc = read_tsv(a.texelkit), read_tsv(a.peer)
     tk_rounds = [read_tsv(f) for f in a.round_texelkit] or [tk]
     pc_rounds = [read_tsv(f) for f in a.round_peer] or ([pc] if a.peer else [])
-    peer_key = lambda w: "W1" if w == "W1soa" else w  # the runtime vectorizes W1 itself
+    peer_key = peer_of
     single = single_core(tk_rounds, pc_rounds, peer_key)
     reps = len(next(iter(tk_rounds[0]["rep"].values()), []))
     bw = float(tk["info"]["bandwidth_gbs"][""])
@@ -135,7 +149,7 @@ def main():
     for w, ((med, lo, hi), p, r) in single.items():
         bpp = float(tk["info"]["bytes_per_pixel"][w])
         limit = bw * 1e3 / bpp
-        goal = GOALS.get(w, 2.0)
+        goal = GOALS.get(peer_of(w), 2.0)
         ratio = f"{r:.2f}" if r else "-"
         met = ("met" if r >= goal else "not met") if r else ""
         out.append(f"| {w} | {WHAT.get(w, '')} | {med:.1f} | {lo:.1f} | {hi:.1f} | "
@@ -146,6 +160,17 @@ def main():
     out.append("Mpixels/s. Memory limit: the copy bandwidth divided by the bytes the workload must move per pixel "
                "(every source texel once plus the output texel). PoCL's W1soa figure is its W1 kernel, which it "
                "vectorizes across work-items itself.")
+    plain_clean = []
+    for w in single:
+        if w + CLEAN in single:
+            ratios = [statistics.median(r["rep"][w]) / statistics.median(r["rep"][w + CLEAN])
+                      for r in tk_rounds if r["rep"].get(w) and r["rep"].get(w + CLEAN)]
+            if ratios:
+                plain_clean.append(f"{w} {statistics.median(ratios):.2f}")
+    if plain_clean:
+        out.append("Plain caller (one vcvtsi2ss per coordinate, as clang -O2 compiles a kernel written per component) "
+                   "against the clean one (`clean` rows: one vcvtdq2ps of the position vector), median over the "
+                   f"rounds of the ratio of the two medians of a round: {', '.join(plain_clean)}.")
     if pc_rounds and pc_rounds[0]["info"].get("cpu_wall"):
         cpu_wall = collections.defaultdict(list)
         for r in pc_rounds:

@@ -7,6 +7,16 @@
 // writes the outputs for the peer program to compare, --only runs some of the
 // workloads (--list names them), and every single-core repetition gets a
 // `rep` row.
+//
+// Each workload runs as a kernel written the plain way compiles (clang -O2):
+// the pixel position converted to float one coordinate at a time, with the
+// scalar conversion vcvtsi2ss, which writes only the low lane of its register
+// and so depends on that register's last value. The workloads that convert
+// positions (W2 to W7) have a second row, "<name>clean", whose caller converts
+// the position vector with one vcvtdq2ps, as a vectorizing kernel compiler
+// does, which depends on nothing earlier. The two rows of a workload produce
+// the same output; their ratio shows what the entries leave in the registers
+// they return with.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,8 +38,43 @@ struct Options {
   int scaling_reps = 5;
   int max_threads = int(std::max(1u, std::thread::hardware_concurrency()));
   std::string dump_dir, tsv_path;
-  std::vector<bool> only;  // per workload: run it
+  std::vector<bool> only;  // per row (rows()): run it
 };
+
+// One row of the report: a workload and how its caller converts positions.
+struct Row {
+  int id;
+  bool vector_conversion;
+  std::string name;
+};
+const std::vector<Row>& rows() {
+  static const std::vector<Row> all = [] {
+    std::vector<Row> r;
+    for (int id = 0; id < wl::kCount; ++id) {
+      r.push_back({id, false, wl::info(id).name});
+      if (id != wl::W1 && id != wl::W1soa) r.push_back({id, true, std::string(wl::info(id).name) + "clean"});
+    }
+    return r;
+  }();
+  return all;
+}
+
+// The rows named in `list` (comma-separated, "" for all) as one flag per row;
+// false for a name that is no row's.
+bool select_rows(const std::string& list, std::vector<bool>& chosen) {
+  chosen.assign(rows().size(), list.empty());
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    size_t i = 0;
+    while (i < rows().size() && name != rows()[i].name) ++i;
+    if (i == rows().size()) return false;
+    chosen[i] = true;
+    start = end + 1;
+  }
+  return true;
+}
 
 [[noreturn]] void usage(const char* message) {
   std::fprintf(stderr,
@@ -59,14 +104,14 @@ Options parse(int argc, char** argv) {
     else if (arg == "--tsv") o.tsv_path = value();
     else if (arg == "--only") only = value();
     else if (arg == "--list") {
-      for (int id = 0; id < wl::kCount; ++id) std::printf("%s\n", wl::info(id).name);
+      for (const Row& r : rows()) std::printf("%s\n", r.name.c_str());
       std::exit(0);
     }
     else usage(("unknown argument " + arg).c_str());
   }
   if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) usage("--size must be a power of two from 16 to 8192");
   if (o.reps < 1 || o.max_threads < 1) usage("--reps and --max-threads must be positive");
-  if (!wl::select_workloads(only, o.only)) usage(("--only: unknown workload in " + only).c_str());
+  if (!select_rows(only, o.only)) usage(("--only: unknown workload in " + only).c_str());
   return o;
 }
 
@@ -101,6 +146,7 @@ struct Job {
   const Image& src;
   Image& dst;
   wl::Mapping m;
+  bool vector_conversion;
 };
 
 // Runs `pixel(x, y)` over rows [y0, y1) of the output.
@@ -112,17 +158,23 @@ void rows(const Job& j, int y0, int y1, Pixel&& pixel) {
 
 // Pixel-position arithmetic as a vectorizing kernel compiler forms it: one
 // int-to-float conversion of the whole position vector, then one multiply and
-// one add per lane (each rounded). A scalar conversion (vcvtsi2ss) would merge
-// into a register that the previous pixel's entry calls left holding the end
-// of their work, chaining every pixel to the one before.
+// one add per lane (each rounded).
 inline tk_float4 affine(tk_int4 p, tk_float4 scale, tk_float4 offset) {
   return __builtin_convertvector(p, tk_float4) * scale + offset;
 }
 
-// The normalized coordinate of a pixel, computed as the kernel computes it.
+// The normalized coordinate of a pixel, computed as the kernel computes it:
+// per coordinate (plain) or as one vector; the same values either way.
+template <bool VectorConversion>
 inline tk_float4 coord(const wl::Mapping& m, int x, int y, bool z_is_y) {
-  const float sz = z_is_y ? m.y.scale : 0.0f, oz = z_is_y ? m.y.offset : 0.0f;
-  return affine(tk_int4{x, y, y, 0}, tk_float4{m.x.scale, m.y.scale, sz, 0.0f}, tk_float4{m.x.offset, m.y.offset, oz, 0.0f});
+  if constexpr (VectorConversion) {
+    const float sz = z_is_y ? m.y.scale : 0.0f, oz = z_is_y ? m.y.offset : 0.0f;
+    return affine(tk_int4{x, y, y, 0}, tk_float4{m.x.scale, m.y.scale, sz, 0.0f},
+                  tk_float4{m.x.offset, m.y.offset, oz, 0.0f});
+  } else {
+    float u = float(x) * m.x.scale + m.x.offset, v = float(y) * m.y.scale + m.y.offset;
+    return tk_float4{u, v, z_is_y ? v : 0.0f, 0.0f};
+  }
 }
 
 // W1soa: 8 work-items per call; the coordinates are inside the image, where
@@ -146,19 +198,19 @@ void soa_rows(const Job& j, int y0, int y1) {
 
 // The linear workloads: translation, LINEAR2D/3D read (CLAMP_TO_EDGE corners
 // are inside the image, so NO_CLAMP), address, write.
-template <class Read, class Write>
+template <bool VectorConversion, class Read, class Write>
 void linear_rows(const Job& j, int y0, int y1, bool volume, Read read, Write write) {
   const ImageDescriptor* s = &j.src.desc;
   ImageDescriptor* d = &j.dst.desc;
   rows(j, y0, y1, [&](int x, int y) {
     alignas(16) tk_int4 c0, c1;
-    tk_float4 w = trans_coord_float_float_CLAMP_TO_EDGE_TRUE_LINEAR(coord(j.m, x, y, volume), s, &c0, &c1);
+    tk_float4 w = trans_coord_float_float_CLAMP_TO_EDGE_TRUE_LINEAR(coord<VectorConversion>(j.m, x, y, volume), s, &c0, &c1);
     write(read(c0, c1, w, s, j.src.base), extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
   });
 }
 
 // W6: a colour computed from the pixel position, address, write.
-template <class Write>
+template <bool VectorConversion, class Write>
 void write_only_rows(const Job& j, int y0, int y1, Write write) {
   ImageDescriptor* d = &j.dst.desc;
   float inv = 1.0f / float(j.size);
@@ -166,11 +218,15 @@ void write_only_rows(const Job& j, int y0, int y1, Write write) {
   // both ends of [0, 1] to exercise the clamp, g = y/size, b and a constant.
   const tk_float4 scale = {1.25f * inv, inv, 0.0f, 0.0f}, offset = {-0.125f, 0.0f, 0.5f, 1.0f};
   rows(j, y0, y1, [&](int x, int y) {
-    write(affine(tk_int4{x, y, 0, 0}, scale, offset), extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
+    tk_float4 colour;
+    if constexpr (VectorConversion) colour = affine(tk_int4{x, y, 0, 0}, scale, offset);
+    else colour = tk_float4{float(x) * scale.x + offset.x, float(y) * scale.y, 0.5f, 1.0f};
+    write(colour, extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, j.dst.base));
   });
 }
 
-void run_rows(const Job& j, int y0, int y1) {
+template <bool VectorConversion>
+void run_rows_as(const Job& j, int y0, int y1) {
   const ImageDescriptor* s = &j.src.desc;
   ImageDescriptor* d = &j.dst.desc;
   const void* sb = j.src.base;
@@ -185,25 +241,30 @@ void run_rows(const Job& j, int y0, int y1) {
     case wl::W1soa: return soa_rows(j, y0, y1);
     case wl::W2:
       return rows(j, y0, y1, [&](int x, int y) {
-        tk_int4 t = trans_coord_float_REPEAT_TRUE_NEAREST(coord(j.m, x, y, false), s);
+        tk_int4 t = trans_coord_float_REPEAT_TRUE_NEAREST(coord<VectorConversion>(j.m, x, y, false), s);
         write_sample_RGBA_UNORM_INT8(read_sample_NEAREST_NO_CLAMP_RGBA_UNORM_INT8(t, s, sb),
                                      extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, db));
       });
     case wl::W3:
-      return linear_rows(j, y0, y1, false, read_sample_LINEAR2D_NO_CLAMP_RGBA_UNORM_INT8, write_sample_RGBA_UNORM_INT8);
+      return linear_rows<VectorConversion>(j, y0, y1, false, read_sample_LINEAR2D_NO_CLAMP_RGBA_UNORM_INT8, write_sample_RGBA_UNORM_INT8);
     case wl::W4:
-      return linear_rows(j, y0, y1, false, read_sample_LINEAR2D_NO_CLAMP_RGBA_FLOAT, write_sample_RGBA_FLOAT);
+      return linear_rows<VectorConversion>(j, y0, y1, false, read_sample_LINEAR2D_NO_CLAMP_RGBA_FLOAT, write_sample_RGBA_FLOAT);
     case wl::W5:
-      return linear_rows(j, y0, y1, true, read_sample_LINEAR3D_NO_CLAMP_R_FLOAT, write_sample_R_FLOAT);
-    case wl::W6a: return write_only_rows(j, y0, y1, write_sample_RGBA_UNORM_INT8);
-    case wl::W6b: return write_only_rows(j, y0, y1, write_sample_RGBA_HALF_FLOAT);
+      return linear_rows<VectorConversion>(j, y0, y1, true, read_sample_LINEAR3D_NO_CLAMP_R_FLOAT, write_sample_R_FLOAT);
+    case wl::W6a: return write_only_rows<VectorConversion>(j, y0, y1, write_sample_RGBA_UNORM_INT8);
+    case wl::W6b: return write_only_rows<VectorConversion>(j, y0, y1, write_sample_RGBA_HALF_FLOAT);
     case wl::W7:
       return rows(j, y0, y1, [&](int x, int y) {
-        tk_int4 t = trans_coord_float_NONE_TRUE_NEAREST(coord(j.m, x, y, false), s);
+        tk_int4 t = trans_coord_float_NONE_TRUE_NEAREST(coord<VectorConversion>(j.m, x, y, false), s);
         write_sample_RGBA_UNORM_INT8(read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(t, s, sb),
                                      extract_pixel_pointer_quad(tk_int4{x, y, 0, 0}, d, db));
       });
   }
+}
+
+void run_rows(const Job& j, int y0, int y1) {
+  if (j.vector_conversion) run_rows_as<true>(j, y0, y1);
+  else run_rows_as<false>(j, y0, y1);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -272,45 +333,57 @@ int main(int argc, char** argv) {
   for (int t = 1; t < o.max_threads; t *= 2) ladder.push_back(t);
   ladder.push_back(o.max_threads);
 
-  std::printf("%-6s %9s %9s %9s %8s %10s %7s  %-16s\n", "", "median", "min", "max", "B/pixel", "limit", "of lim",
+  std::printf("%-8s %9s %9s %9s %8s %10s %7s  %-16s\n", "", "median", "min", "max", "B/pixel", "limit", "of lim",
               "checksum");
-  std::vector<std::vector<uint8_t>> outputs(wl::kCount);
-  for (int id = 0; id < wl::kCount; ++id) {
-    if (!o.only[id]) continue;
+  // Outputs kept to compare: W1 with W1soa, each clean row with its plain row.
+  std::vector<std::vector<uint8_t>> outputs(rows().size());
+  for (size_t i = 0; i < rows().size(); ++i) {
+    if (!o.only[i]) continue;
+    const int id = rows()[i].id;
+    const char* name = rows()[i].name.c_str();
     const wl::Info& in = wl::info(id);
     wl::Extent e = wl::source_extent(id, o.size);
     Image src(in.source, e.w, e.h, e.d), dst(in.output, o.size, o.size, 1);
     if (src.base) wl::fill_source(in.source, src.base, size_t(e.w) * e.h * e.d);
-    Job job{id, o.size, src, dst, wl::mapping(id, o.size)};
+    Job job{id, o.size, src, dst, wl::mapping(id, o.size), rows()[i].vector_conversion};
 
     std::vector<double> rates;
     Stats one = measure(job, 1, o.reps, rates);
     double bpp = wl::bytes_per_pixel(id, o.size), limit = bandwidth * 1e3 / bpp;
     uint64_t sum = fnv1a(dst.base, dst.bytes);
-    std::printf("%-6s %9.1f %9.1f %9.1f %8.2f %10.1f %6.0f%%  %016llx\n", in.name, one.median, one.min, one.max, bpp,
+    std::printf("%-8s %9.1f %9.1f %9.1f %8.2f %10.1f %6.0f%%  %016llx\n", name, one.median, one.min, one.max, bpp,
                 limit, 100.0 * one.median / limit, (unsigned long long)sum);
     if (tsv) {
       std::fprintf(tsv, "single\ttexelkit\t%s\t1\t%.2f\t%.2f\t%.2f\ninfo\tbytes_per_pixel\t%s\t%.3f\ninfo\tchecksum\t%s\t%016llx\n",
-                   in.name, one.median, one.min, one.max, in.name, bpp, in.name, (unsigned long long)sum);
-      for (double r : rates) std::fprintf(tsv, "rep\ttexelkit\t%s\t1\t%.2f\n", in.name, r);
+                   name, one.median, one.min, one.max, name, bpp, name, (unsigned long long)sum);
+      for (double r : rates) std::fprintf(tsv, "rep\ttexelkit\t%s\t1\t%.2f\n", name, r);
     }
-    if (!o.dump_dir.empty()) {
+    if (!o.dump_dir.empty() && !rows()[i].vector_conversion) {
       std::ofstream f(wl::dump_path(o.dump_dir, id), std::ios::binary);
       f.write(reinterpret_cast<const char*>(dst.base), std::streamsize(dst.bytes));
       if (!f) usage(("cannot write " + wl::dump_path(o.dump_dir, id)).c_str());
     }
-    std::printf("       threads:");
+    std::printf("         threads:");
     for (int t : ladder) {
       Stats s = t == 1 ? one : measure(job, t, o.scaling_reps, rates);
       std::printf(" %d=%.0f", t, s.median);
-      if (tsv) std::fprintf(tsv, "scaling\ttexelkit\t%s\t%d\t%.2f\t%.2f\t%.2f\n", in.name, t, s.median, s.min, s.max);
+      if (tsv) std::fprintf(tsv, "scaling\ttexelkit\t%s\t%d\t%.2f\t%.2f\t%.2f\n", name, t, s.median, s.min, s.max);
     }
     std::printf(" Mpixels/s\n");
-    if (id == wl::W1 || id == wl::W1soa) outputs[id].assign(dst.base, dst.base + dst.bytes);
+    outputs[i].assign(dst.base, dst.base + dst.bytes);
   }
-  bool both = o.only[wl::W1] && o.only[wl::W1soa], soa_agrees = !both || outputs[wl::W1] == outputs[wl::W1soa];
-  if (both)
-    std::printf("W1soa output %s W1 output\n", soa_agrees ? "equals" : "DIFFERS FROM");
+  bool agree = true;
+  auto compare = [&](size_t a, size_t b) {
+    if (!o.only[a] || !o.only[b]) return;
+    bool same = outputs[a] == outputs[b];
+    std::printf("%s output %s %s output\n", rows()[b].name.c_str(), same ? "equals" : "DIFFERS FROM",
+                rows()[a].name.c_str());
+    agree = agree && same;
+  };
+  for (size_t i = 0; i < rows().size(); ++i) {
+    if (rows()[i].id == wl::W1soa) compare(0, i);  // row 0 is W1
+    if (rows()[i].vector_conversion) compare(i - 1, i);  // a clean row follows its plain row
+  }
   if (tsv) std::fclose(tsv);
-  return soa_agrees ? 0 : 3;
+  return agree ? 0 : 3;
 }

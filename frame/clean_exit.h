@@ -8,7 +8,9 @@
 // scalar conversion into that register wait for them, chaining every call to
 // the one before. So each entry ends by zeroing, with a zero idiom (which
 // depends on nothing and needs no execution unit), exactly the vector
-// registers its own code writes.
+// registers its own code writes. The zeroing is vxorpd, which the compiler's
+// own code does not emit (its zeros are vxorps or vpxor), so texelkit-icount
+// can count it apart.
 //
 // Which registers those are is read from the entry's own machine code: the
 // build compiles the entry sources once with TK_SCRATCH_PROBE (the same code
@@ -16,9 +18,11 @@
 // vector registers each function writes, and the library is compiled against
 // that list (the generated tk_scratch_registers.h). Both compilations see the
 // same statements with the same clobbers, only their text differs, so they
-// allocate the same registers. An entry that calls out (the platform
-// conversions of some writes) counts as writing every register. The checked
-// library, whose entries call their checks, zeroes every register.
+// allocate the same registers (tests/registers checks the result on every
+// entry). An entry that calls out (the platform conversions of some writes,
+// which a runtime's own library may replace) counts as writing every
+// register. The checked library, whose entries call their checks, zeroes
+// every register.
 //
 // In a bitcode build (TK_BITCODE) the entries are inlined into the caller and
 // there is no call boundary: nothing is zeroed.

@@ -149,7 +149,7 @@ def main():
     for w, ((med, lo, hi), p, r) in single.items():
         bpp = float(tk["info"]["bytes_per_pixel"][w])
         limit = bw * 1e3 / bpp
-        goal = GOALS.get(peer_of(w), 2.0)
+        goal = GOALS.get(w[:-len(CLEAN)] if w.endswith(CLEAN) else w, 2.0)
         ratio = f"{r:.2f}" if r else "-"
         met = ("met" if r >= goal else "not met") if r else ""
         out.append(f"| {w} | {WHAT.get(w, '')} | {med:.1f} | {lo:.1f} | {hi:.1f} | "

@@ -25,6 +25,10 @@ add_link_options(-fsanitize=address,undefined)
 #    lie in .data and .data.rel.ro;
 #  - install_and_consume: it builds an uninstrumented consumer, which cannot
 #    provide the runtime the installed library refers to.
+#  - scalar_entries_zero_with_idioms: it reads the release machine code of the
+#    return paths, where instrumented entries call the sanitizer runtime and
+#    zero every register after it (the register values themselves are still
+#    checked here, by the RegisterState tests).
 function(texelkit_sanitize_finish)
   foreach(target texelkit texelkit-platform)
     get_target_property(options ${target} LINK_OPTIONS)
@@ -32,7 +36,7 @@ function(texelkit_sanitize_finish)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
   endforeach()
 
-  set(ignored install_and_consume Exports.NoWritableDataOfItsOwn
+  set(ignored install_and_consume scalar_entries_zero_with_idioms Exports.NoWritableDataOfItsOwn
               Exports.DataObjectsAreReadOnlyWithExactSizeAndAlignment)
   # The script checks are found where they are registered: an add_test whose
   # command runs one of the two scripts (CMake 3.25 cannot read the command of

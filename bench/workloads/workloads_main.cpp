@@ -38,7 +38,7 @@ struct Options {
   int scaling_reps = 5;
   int max_threads = int(std::max(1u, std::thread::hardware_concurrency()));
   std::string dump_dir, tsv_path;
-  std::vector<bool> only;  // per row (rows()): run it
+  std::vector<bool> only;  // per row (report_rows()): run it
 };
 
 // One row of the report: a workload and how its caller converts positions.
@@ -47,7 +47,7 @@ struct Row {
   bool vector_conversion;
   std::string name;
 };
-const std::vector<Row>& rows() {
+const std::vector<Row>& report_rows() {
   static const std::vector<Row> all = [] {
     std::vector<Row> r;
     for (int id = 0; id < wl::kCount; ++id) {
@@ -62,14 +62,14 @@ const std::vector<Row>& rows() {
 // The rows named in `list` (comma-separated, "" for all) as one flag per row;
 // false for a name that is no row's.
 bool select_rows(const std::string& list, std::vector<bool>& chosen) {
-  chosen.assign(rows().size(), list.empty());
+  chosen.assign(report_rows().size(), list.empty());
   for (size_t start = 0; start < list.size();) {
     size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
     std::string name = list.substr(start, end - start);
     size_t i = 0;
-    while (i < rows().size() && name != rows()[i].name) ++i;
-    if (i == rows().size()) return false;
+    while (i < report_rows().size() && name != report_rows()[i].name) ++i;
+    if (i == report_rows().size()) return false;
     chosen[i] = true;
     start = end + 1;
   }
@@ -104,7 +104,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--tsv") o.tsv_path = value();
     else if (arg == "--only") only = value();
     else if (arg == "--list") {
-      for (const Row& r : rows()) std::printf("%s\n", r.name.c_str());
+      for (const Row& r : report_rows()) std::printf("%s\n", r.name.c_str());
       std::exit(0);
     }
     else usage(("unknown argument " + arg).c_str());
@@ -336,16 +336,16 @@ int main(int argc, char** argv) {
   std::printf("%-8s %9s %9s %9s %8s %10s %7s  %-16s\n", "", "median", "min", "max", "B/pixel", "limit", "of lim",
               "checksum");
   // Outputs kept to compare: W1 with W1soa, each clean row with its plain row.
-  std::vector<std::vector<uint8_t>> outputs(rows().size());
-  for (size_t i = 0; i < rows().size(); ++i) {
+  std::vector<std::vector<uint8_t>> outputs(report_rows().size());
+  for (size_t i = 0; i < report_rows().size(); ++i) {
     if (!o.only[i]) continue;
-    const int id = rows()[i].id;
-    const char* name = rows()[i].name.c_str();
+    const int id = report_rows()[i].id;
+    const char* name = report_rows()[i].name.c_str();
     const wl::Info& in = wl::info(id);
     wl::Extent e = wl::source_extent(id, o.size);
     Image src(in.source, e.w, e.h, e.d), dst(in.output, o.size, o.size, 1);
     if (src.base) wl::fill_source(in.source, src.base, size_t(e.w) * e.h * e.d);
-    Job job{id, o.size, src, dst, wl::mapping(id, o.size), rows()[i].vector_conversion};
+    Job job{id, o.size, src, dst, wl::mapping(id, o.size), report_rows()[i].vector_conversion};
 
     std::vector<double> rates;
     Stats one = measure(job, 1, o.reps, rates);
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
                    name, one.median, one.min, one.max, name, bpp, name, (unsigned long long)sum);
       for (double r : rates) std::fprintf(tsv, "rep\ttexelkit\t%s\t1\t%.2f\n", name, r);
     }
-    if (!o.dump_dir.empty() && !rows()[i].vector_conversion) {
+    if (!o.dump_dir.empty() && !report_rows()[i].vector_conversion) {
       std::ofstream f(wl::dump_path(o.dump_dir, id), std::ios::binary);
       f.write(reinterpret_cast<const char*>(dst.base), std::streamsize(dst.bytes));
       if (!f) usage(("cannot write " + wl::dump_path(o.dump_dir, id)).c_str());
@@ -376,13 +376,13 @@ int main(int argc, char** argv) {
   auto compare = [&](size_t a, size_t b) {
     if (!o.only[a] || !o.only[b]) return;
     bool same = outputs[a] == outputs[b];
-    std::printf("%s output %s %s output\n", rows()[b].name.c_str(), same ? "equals" : "DIFFERS FROM",
-                rows()[a].name.c_str());
+    std::printf("%s output %s %s output\n", report_rows()[b].name.c_str(), same ? "equals" : "DIFFERS FROM",
+                report_rows()[a].name.c_str());
     agree = agree && same;
   };
-  for (size_t i = 0; i < rows().size(); ++i) {
-    if (rows()[i].id == wl::W1soa) compare(0, i);  // row 0 is W1
-    if (rows()[i].vector_conversion) compare(i - 1, i);  // a clean row follows its plain row
+  for (size_t i = 0; i < report_rows().size(); ++i) {
+    if (report_rows()[i].id == wl::W1soa) compare(0, i);  // row 0 is W1
+    if (report_rows()[i].vector_conversion) compare(i - 1, i);  // a clean row follows its plain row
   }
   if (tsv) std::fclose(tsv);
   return agree ? 0 : 3;

@@ -275,7 +275,7 @@ void print_cl_header(const Tables& t) {
       " *   clang -x cl -cl-std=CL2.0 -Xclang -ffake-address-space-map\n"
       " *         -Xclang -faddress-space-map-mangling=yes\n"
       " * The descriptor is opaque here; the runtime fills it (texelkit/types.h gives its layout).\n"
-      " * Preconditions are those of texelkit.h.\n"
+      " * Preconditions, and what the vector registers hold on return, are those of texelkit.h.\n"
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_CL_H\n#define TEXELKIT_TEXELKIT_CL_H\n\n"
       "typedef struct ImageDescriptor ImageDescriptor;\n");

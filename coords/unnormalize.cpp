@@ -5,6 +5,6 @@
 #include "texelkit/texelkit.h"
 
 TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));
+  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kSizeF));
   return tk::unnormalize(coord, image);
 }

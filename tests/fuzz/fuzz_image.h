@@ -59,7 +59,10 @@ class Input {
 // slices. Axes the image lacks have size 1 and pitch 0; maxCoord = size - 1
 // and sizeF = size in every lane; boundsMask selects at least the image's
 // axes. The texel bytes end flush against a guard page, or begin flush after
-// one, as the input chooses; 16-byte texels are 16-byte aligned.
+// one, as the input chooses, and canary bytes fill the rest of the page on
+// the other side (slack_intact); 16-byte texels are 16-byte aligned.
+// pixels is the texel base, or, as the input chooses, an address in a guard
+// page (decoy()): entries that must not read it are then seen to ignore it.
 class Image {
  public:
   Image(Input& in, int texel_bytes, int min_dims = 1, int max_dims = 3) {
@@ -79,8 +82,13 @@ class Image {
     desc_.sizeF.w = float(size_w);
     extent_ = size_t((d - 1) * desc_.pitch.z + (h - 1) * desc_.pitch.y + w * texel_bytes);
     buffer_ = std::make_unique<tktest::GuardedBuffer>(extent_, in.below(2) == 0);
-    desc_.pixels = buffer_->data();
+    desc_.pixels = in.below(2) ? buffer_->data() : decoy();
   }
+
+  // An address whose every access faults.
+  const void* decoy() const { return buffer_->invalid(); }
+  void set_pixels(const void* p) { desc_.pixels = p; }
+  bool slack_intact() const { return buffer_->slack_intact(); }
 
   // Texel bytes: the rest of the input, then bytes from a seed it gives.
   void fill(Input& in) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "support/test_image.h"
 
@@ -54,6 +55,17 @@ class Input {
   const uint8_t* p_;
   const uint8_t* end_;
 };
+
+// f(std::integral_constant<int, N>()) for a group size N of 4, 8 or 16 that
+// the input chooses.
+template <class F>
+void with_group_size(Input& in, F f) {
+  switch (in.below(3)) {
+    case 0: f(std::integral_constant<int, 4>()); break;
+    case 1: f(std::integral_constant<int, 8>()); break;
+    default: f(std::integral_constant<int, 16>()); break;
+  }
+}
 
 // A 1D, 2D or 3D image of up to 8 x 6 x 4 texels with padded rows and
 // slices. Axes the image lacks have size 1 and pitch 0; maxCoord = size - 1

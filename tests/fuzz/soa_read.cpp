@@ -43,10 +43,6 @@ void run(tkfuzz::Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkfuzz::Input in(data, size);
-  switch (in.below(3)) {
-    case 0: run<4>(in); break;
-    case 1: run<8>(in); break;
-    default: run<16>(in); break;
-  }
+  tkfuzz::with_group_size(in, [&](auto n) { run<decltype(n)::value>(in); });
   return 0;
 }

@@ -12,12 +12,15 @@ sanitize_build=${TEXELKIT_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${TEXELKIT_JOBS:-$(nproc)}
 # Every GoogleTest binary of a build tree once more, its tests shuffled and
 # run twice in one process: no test may depend on what another one left
-# behind, or on running first.
+# behind, or on running first. Tests the tree's CTestCustom.cmake leaves out
+# (cmake/texelkit_sanitize.cmake) are left out here too.
 shuffled_twice() {
+  local skip
+  skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" 2>/dev/null | paste -sd: -)
   find "$1/tests" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
     xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$1")" && t=$(basename "$1") &&
-      { ./"$t" --gtest_shuffle --gtest_repeat=2 >"$t.shuffled.log" 2>&1 ||
-        { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {}
+      { ./"$t" --gtest_shuffle --gtest_repeat=2 --gtest_filter="-$2" >"$t.shuffled.log" 2>&1 ||
+        { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {} "$skip"
 }
 # The benchmark peer too, so that its smoke tests build and run with the rest.
 "$root/tools/setup.sh" --with-peer

@@ -5,7 +5,6 @@
 #include "texelkit/texelkit.h"
 
 #define TK_SOA_TEXEL_ADDRESS(i) uint32_t(uintptr_t(texel##i))
-#define TK_SOA_TEXEL_ARG(i) texel##i
 
 #define TK_SOA_GATHER_ENTRIES(N)                                                                         \
   TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR,   \

@@ -247,6 +247,11 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
       {"read_sample_LINEAR3D_NO_CLAMP_DEPTH_FLOAT",
        [&] { read_sample_LINEAR3D_NO_CLAMP_DEPTH_FLOAT(zero4, tk_int4{1, 4, 0, 0}, half, &image, aligned_bytes); },
        "coord1 (1,4,0,0) outside the image (maxCoord 3,3,0) on axis y"},
+      // A NONE translation of z = 0.0 on a 2D image whose pitch.z is not 0.
+      {"read_sample_LINEAR2D_NO_CLAMP_R_FLOAT",
+       [&] { read_sample_LINEAR2D_NO_CLAMP_R_FLOAT(plane_corner[0], plane_corner[1], half, &square, aligned_bytes); },
+       "coord0 (1,1,-1,0) outside the image (maxCoord 3,3,0) on axis z; if the image lacks axis z, pitch.z must be 0 "
+       "(it is 64)"},
       // Reads with the bounds test, on the axes boundsMask leaves untested.
       {"read_sample_LINEAR2D_CLAMP_R_UNORM_INT8",
        [&] { read_sample_LINEAR2D_CLAMP_R_UNORM_INT8(plane_corner[0], plane_corner[1], half, &square, aligned_bytes); },

@@ -15,8 +15,10 @@ jobs=${TEXELKIT_JOBS:-$(nproc)}
 # behind, or on running first. Tests the tree's CTestCustom.cmake leaves out
 # (cmake/texelkit_sanitize.cmake) are left out here too.
 shuffled_twice() {
-  local skip
-  skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" 2>/dev/null | paste -sd: -)
+  local skip=
+  if [ -f "$1/CTestCustom.cmake" ]; then
+    skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" | paste -sd: -)
+  fi
   find "$1/tests" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
     xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$1")" && t=$(basename "$1") &&
       { ./"$t" --gtest_shuffle --gtest_repeat=2 --gtest_filter="-$2" >"$t.shuffled.log" 2>&1 ||

@@ -3,10 +3,14 @@
 // Each entry of libtexelkit-checked.so calls its family's check first (the
 // TK_CHECK hook of frame/export.h). A check that finds a violated
 // precondition writes one line to standard error,
-//   texelkit-checked: <entry>: <argument> <what is wrong>
+//   texelkit-checked: <entry>: <argument> <what is wrong> (caller <module>+0x<offset>)
 // and aborts; otherwise the entry goes on exactly as in the release library.
 // The templates only pick what a family needs; the work is done out of line
 // (checked/*.cpp), so the entries stay small.
+//
+// A check looks only at what its entry reads: the descriptor fields it
+// loads, the lanes of them that reach its result, the pointers it
+// dereferences.
 #pragma once
 
 #include "coords/coord_math.h"
@@ -15,27 +19,40 @@
 
 namespace tk::checked {
 
-// What an entry reads of the descriptor beyond the 16-byte alignment that
-// every reader needs.
+// The descriptor fields an entry reads beyond the 16-byte alignment that
+// every reader needs. Where an entry reads two of maxCoord, size and sizeF,
+// they must describe the same extent on every axis the image has (lanes x,
+// y and z; a lane where one of them says size 0 - maxCoord -1, size 0 or
+// sizeF 0 - is an axis the image lacks). boundsMask must not select an axis
+// x, y or z whose size is 0 or negative.
 enum Reads : unsigned {
   kAlignmentOnly = 0,
-  kExtents = 1,     // maxCoord, size, sizeF: they must describe one image
-  kBoundsMask = 2,  // boundsMask: it must not select an axis the image lacks
+  kMaxCoord = 1,
+  kSize = 2,
+  kSizeF = 4,
+  kBoundsMask = 8,  // always read together with size
 };
 
 void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads);
+// pointer is not null and a multiple of alignment.
 void aligned(const char* entry, const char* argument, const void* pointer, unsigned alignment);
+void present(const char* entry, const char* argument, const void* pointer);
 
 // coord lies inside the image on every axis x, y, z whose address term
 // coord * pitch is not 0. item >= 0 names work-item item's argument.
 void inside(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, int item = -1);
 
-// The texel at coord (counted from base) that a read loads: inside, and
-// 16-byte aligned if texel16. With clamp, only when the bounds test finds
-// coord inside (else nothing is read); then the axes that boundsMask does
-// not select are the ones that can still lie outside.
-void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                const void* base, bool clamp, bool texel16, int item = -1);
+// The texel at coord that a read loads, counted from base (named base_name
+// in a report): base present, coord inside, and the texel 16-byte aligned if
+// texel16. With clamp, only when the bounds test finds coord inside (else
+// nothing is read); then the axes that boundsMask does not select are the
+// ones that can still lie outside.
+struct Source {
+  const void* base;
+  const char* name;  // "base", or "image pixels" for reads counted from the descriptor's pixels
+};
+void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, Source base,
+                bool clamp, bool texel16, int item = -1);
 
 // Every corner of a linear read (2, 4 or 8) as texel_read; without clamp,
 // coord0 and coord1 are checked first and named in a report.
@@ -49,8 +66,13 @@ struct GroupRead {
   bool texel16;
 };
 void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, const int32_t* y,
-                const ImageDescriptor* image, void* const (&out)[4]);
-void group_outputs(const char* entry, int n, void* const (&out)[4]);
+                const ImageDescriptor* image, const void* base, void* const (&out)[4]);
+// The four channel vectors of a group of n: present, aligned to alignment,
+// no two of them overlapping.
+void group_outputs(const char* entry, int n, unsigned alignment, void* const (&out)[4]);
+// A gather of n texels; mask is null for the plain gather, else its lanes
+// must be -1 or 0 and only the texels of -1 lanes are read.
+void group_gather(const char* entry, int n, const int32_t* mask, void* const* texel, void* const (&out)[4]);
 
 template <Order O, Type T>
 constexpr bool texel16 = FormatRow<O, T>::bytes == 16;
@@ -58,55 +80,74 @@ constexpr bool texel16 = FormatRow<O, T>::bytes == 16;
 template <Order O, Type T>
 inline void texel_access(const char* entry, const void* texel) {
   if constexpr (texel16<O, T>) aligned(entry, "texel", texel, 16);
+  else present(entry, "texel", texel);
 }
 
 template <Order O, Type T, bool Clamp>
 inline void nearest_read(const char* entry, int4 coord, const ImageDescriptor* image, const void* base) {
-  descriptor(entry, image, kExtents | (Clamp ? kBoundsMask : 0));
-  texel_read(entry, "coord", coord, image, base, Clamp, texel16<O, T>);
+  descriptor(entry, image, Clamp ? kSize | kBoundsMask : kAlignmentOnly);
+  texel_read(entry, "coord", coord, image, Source{base, "base"}, Clamp, texel16<O, T>);
 }
 
 template <int Dim, Order O, Type T, bool Clamp>
 inline void linear_read(const char* entry, int4 coord0, int4 coord1, const ImageDescriptor* image,
                         const void* base) {
-  descriptor(entry, image, kExtents | (Clamp ? kBoundsMask : 0));
+  descriptor(entry, image, Clamp ? kSize | kBoundsMask : kAlignmentOnly);
   linear_corners(entry, Dim, Clamp, texel16<O, T>, coord0, coord1, image, base);
 }
 
-// Translations read the descriptor unless they take texel units without
-// limits (NONE_FALSE); every int4 output is one aligned 16-byte store.
+// Translations: the normalized ones read sizeF; CLAMP_TO_EDGE and
+// MIRRORED_REPEAT read maxCoord, and so does nearest REPEAT, where linear
+// REPEAT reads size. NONE_FALSE reads nothing. Every int4 output is one
+// aligned 16-byte store.
+template <Address M, bool Normalized, bool Linear>
+constexpr unsigned translation_reads = (Normalized ? kSizeF : 0u) |
+                                       (M == Address::CLAMP_TO_EDGE || M == Address::MIRRORED_REPEAT ||
+                                                (M == Address::REPEAT && !Linear)
+                                            ? kMaxCoord
+                                            : 0u) |
+                                       (M == Address::REPEAT && Linear ? kSize : 0u);
+
 template <Address M, bool Normalized>
-inline void translation(const char* entry, const ImageDescriptor* image, const int4* out0 = nullptr,
-                        const int4* out1 = nullptr) {
-  if constexpr (M != Address::NONE || Normalized) descriptor(entry, image, kExtents);
-  if (out0) aligned(entry, out1 ? "out0" : "out", out0, 16);
-  if (out1) aligned(entry, "out1", out1, 16);
+inline void translation(const char* entry, const ImageDescriptor* image) {
+  if constexpr (M != Address::NONE || Normalized) descriptor(entry, image, translation_reads<M, Normalized, false>);
+}
+template <Address M, bool Normalized>
+inline void translation(const char* entry, const ImageDescriptor* image, const int4* out) {
+  translation<M, Normalized>(entry, image);
+  aligned(entry, "out", out, 16);
+}
+template <Address M, bool Normalized>
+inline void translation(const char* entry, const ImageDescriptor* image, const int4* out0, const int4* out1) {
+  if constexpr (M != Address::NONE || Normalized) descriptor(entry, image, translation_reads<M, Normalized, true>);
+  aligned(entry, "out0", out0, 16);
+  aligned(entry, "out1", out1, 16);
 }
 
 template <Order O, Type T, bool Clamp, int N, class V, class U>
-inline void soa_read(const char* entry, const ImageDescriptor* image, V x, V y, U* r, U* g, U* b, U* a) {
+inline void soa_read(const char* entry, const ImageDescriptor* image, V x, V y, const void* base, U* r, U* g,
+                     U* b, U* a) {
   const int32_t* xs = reinterpret_cast<const int32_t*>(&x);
   const int32_t* ys = reinterpret_cast<const int32_t*>(&y);
   void* const out[4] = {r, g, b, a};
   const bool vector_scheme = O == Order::RGBA && T == Type::UNSIGNED_INT8;
-  group_read(entry, GroupRead{vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, out);
+  group_read(entry, GroupRead{vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base, out);
 }
 
-template <int N, class U>
-inline void soa_gather(const char* entry, U* r, U* g, U* b, U* a) {
+// Gathers: mask is the _oob entries' inside vector, or null.
+template <int N, class M, class U, class... P>
+inline void soa_gather(const char* entry, const M* mask, U* r, U* g, U* b, U* a, P... texel) {
+  static_assert(sizeof...(P) == N, "one texel pointer per work-item");
   void* const out[4] = {r, g, b, a};
-  group_outputs(entry, N, out);
+  void* const texels[N] = {texel...};
+  group_gather(entry, N, reinterpret_cast<const int32_t*>(mask), texels, out);
 }
 
-// Group writes: only the 16-byte texels need alignment.
+// Group writes: every texel present, the 16-byte ones aligned.
+void group_texels(const char* entry, int n, void* const* texel, bool texel16);
 template <Order O, Type T, int N>
 inline void soa_write(const char* entry, void* const* texel) {
-  if constexpr (texel16<O, T>) {
-    static const char* const names[16] = {"texel0", "texel1", "texel2",  "texel3",  "texel4",  "texel5",
-                                          "texel6", "texel7", "texel8",  "texel9",  "texel10", "texel11",
-                                          "texel12", "texel13", "texel14", "texel15"};
-    for (int i = 0; i < N; ++i) aligned(entry, names[i], texel[i], 16);
-  }
+  group_texels(entry, N, texel, texel16<O, T>);
 }
 
 }  // namespace tk::checked

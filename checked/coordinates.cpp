@@ -1,6 +1,7 @@
 // Checks of the coordinates of the texels a read loads, and of the
 // addresses of 16-byte texels.
 #include <cstdint>
+#include <cstdio>
 
 #include "checked/checks.h"
 #include "checked/report.h"
@@ -13,21 +14,28 @@ void inside(const char* entry, const char* argument, int4 coord, const ImageDesc
     // An axis whose pitch or coordinate is 0 adds nothing to the address:
     // the lanes of axes the image lacks may hold anything when pitch is 0.
     if (image->pitch[i] == 0 || coord[i] == 0) continue;
-    if (coord[i] < 0 || coord[i] >= image->size[i])
-      fail(entry, "%s (%d,%d,%d,%d) outside the image (maxCoord %d,%d,%d) on axis %c", Label(argument, item).text,
-           coord.x, coord.y, coord.z, coord.w, image->maxCoord.x, image->maxCoord.y, image->maxCoord.z, axis(i));
+    if (coord[i] >= 0 && coord[i] < image->size[i]) continue;
+    // On an axis of size 0 or 1, the likely cause is an axis the image lacks
+    // whose pitch lane was left nonzero.
+    char hint[96] = "";
+    if (i > 0 && image->size[i] <= 1)
+      snprintf(hint, sizeof hint, "; if the image lacks axis %c, pitch.%c must be 0 (it is %d)", axis(i), axis(i),
+               image->pitch[i]);
+    fail(entry, "%s (%d,%d,%d,%d) outside the image (maxCoord %d,%d,%d) on axis %c%s", Label(argument, item).text,
+         coord.x, coord.y, coord.z, coord.w, image->maxCoord.x, image->maxCoord.y, image->maxCoord.z, axis(i), hint);
   }
 }
 
-void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image,
-                const void* base, bool clamp, bool texel16, int item) {
+void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, Source base,
+                bool clamp, bool texel16, int item) {
   // Where the bounds test finds coord outside, the border colour is taken
   // and nothing is read; otherwise the axes boundsMask does not select must
   // hold coord as well.
   if (clamp && is_out_of_bounds(coord, image)) return;
+  present(entry, base.name, base.base);
   inside(entry, argument, coord, image, item);
   if (!texel16) return;
-  uint32_t address = uint32_t(uintptr_t(texel_address(coord, image, base)));
+  uint32_t address = uint32_t(uintptr_t(texel_address(coord, image, base.base)));
   if (address % 16 != 0)
     fail(entry, "%s (%d,%d,%d,%d) addresses texel 0x%08x, not 16-byte aligned", Label(argument, item).text,
          coord.x, coord.y, coord.z, coord.w, address);
@@ -51,7 +59,7 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
                                     dim == 3 ? (d & 4 ? coord1.z : coord0.z) : 0, 0};
     char name[16] = "corner T";
     for (int i = 0; i < dim; ++i) name[8 + i] = d >> i & 1 ? '1' : '0';
-    texel_read(entry, name, corner, image, base, clamp, texel16);
+    texel_read(entry, name, corner, image, Source{base, "base"}, clamp, texel16);
   }
 }
 

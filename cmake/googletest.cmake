@@ -46,6 +46,7 @@ endfunction()
 # libtexelkit.so as a file (export list, dynamic section, symbols looked up
 # in it), and the tests that break a caller precondition on purpose to show
 # what the release library does then (a natural pitch on an axis the image
-# lacks, boundsMask selecting an axis of size 0).
+# lacks, boundsMask selecting an axis of size 0, gather masks with lanes
+# other than -1 and 0).
 set(TEXELKIT_UNCHECKED_TESTS
-  "Exports.*:PlatformBinding.*:Exists.*:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading")
+  "Exports.*:PlatformBinding.*:Exists.*:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading:SoaGather.RandomGroupsAgreeWithPerLaneBytes")

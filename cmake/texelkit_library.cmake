@@ -101,4 +101,21 @@ if(TEXELKIT_BUILD_CHECKED)
   file(GLOB checked_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/checked/*.cpp)
   texelkit_shared_library(texelkit-checked ${TEXELKIT_SOURCES} ${checked_sources})
   target_compile_definitions(texelkit-checked PRIVATE TK_CHECKED=1)
+  # A failed check names the entry's caller, found by unwinding the stack:
+  # with frame pointers the unwind rules hold at every call, also where the
+  # compiler merges the pushes of two calls of the report.
+  target_compile_options(texelkit-checked PRIVATE -fno-omit-frame-pointer)
+endif()
+
+# libtexelkit-fuzz.so, for the fuzz targets only (tests/fuzz; never
+# installed): the same library with libFuzzer's coverage instrumentation, so
+# that the fuzzer is steered by the library's own branches and compares, not
+# only by the targets'. The callbacks of the instrumentation are defined by
+# the fuzz target that loads it.
+if(TEXELKIT_BUILD_TESTS)
+  texelkit_shared_library(texelkit-fuzz ${TEXELKIT_SOURCES})
+  target_compile_options(texelkit-fuzz PRIVATE -fsanitize=fuzzer-no-link)
+  get_target_property(fuzz_link_options texelkit-fuzz LINK_OPTIONS)
+  list(REMOVE_ITEM fuzz_link_options -Wl,--no-undefined)
+  set_target_properties(texelkit-fuzz PROPERTIES LINK_OPTIONS "${fuzz_link_options}")
 endif()

@@ -10,6 +10,7 @@
     TK_CLEAN_RETURN(tk::decode<tk::Order::O, tk::Type::T>(texel));                      \
   }                                                                                     \
   TK_WHEN(VAL, TK_API float load_value_##O##_##T(const void* texel) {                   \
+    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel));     \
     TK_CLEAN_RETURN(tk::decode_value<tk::Order::O, tk::Type::T>(texel));                \
   })
 #include "frame/formats.def"

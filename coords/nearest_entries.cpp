@@ -23,6 +23,6 @@
 TK_API int4 ProjectNearest(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
 
 TK_API int4 ProjectToEdgeInt(int4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));
+  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord));
   TK_CLEAN_RETURN(tk::project_to_edge(coord, image));
 }

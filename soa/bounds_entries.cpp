@@ -38,7 +38,7 @@ inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], 
 
 #define TK_SOA_INSIDE(N, ACCESS)                                                                  \
   TK_API int##N soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor* image, int##N x, int##N y) { \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));                   \
+    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord));                  \
     return tk::soa::inside_mask<N>(image, x, y);                                                  \
   }
 #define TK_SOA_ADDRESSES(N, ACCESS)                                                                  \

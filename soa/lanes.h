@@ -60,5 +60,7 @@ inline uint32_t sign_bits(IntV<N> v) {
 #define TK_SOA_LIST8(M) TK_SOA_LIST4(M), M(4), M(5), M(6), M(7)
 #define TK_SOA_LIST16(M) TK_SOA_LIST8(M), M(8), M(9), M(10), M(11), M(12), M(13), M(14), M(15)
 
-// The texel pointer parameters texel0 .. texel<N-1>: TK_SOA_LIST<N>(TK_SOA_TEXEL_PARAM).
+// The texel pointer parameters texel0 .. texel<N-1>: TK_SOA_LIST<N>(TK_SOA_TEXEL_PARAM),
+// and the same names as arguments: TK_SOA_LIST<N>(TK_SOA_TEXEL_ARG).
 #define TK_SOA_TEXEL_PARAM(i) void* texel##i
+#define TK_SOA_TEXEL_ARG(i) texel##i

@@ -122,8 +122,8 @@ inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const
   TK_API void soa##N##_read_sample_NEAREST_##BORDER##_##O##_##T(                                          \
       const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR, uint##N* outG,   \
       uint##N* outB, uint##N* outA) {                                                                      \
-    TK_CHECK(tk::checked::soa_read<tk::Order::O, tk::Type::T, CLAMP, N>(__func__, image, x, y, outR, outG, outB, \
-                                                                       outA));                               \
+    TK_CHECK(tk::checked::soa_read<tk::Order::O, tk::Type::T, CLAMP, N>(__func__, image, x, y, base, outR, outG, \
+                                                                       outB, outA));                         \
     read_group<tk::Order::O, tk::Type::T, CLAMP, N>(image, x, y, base, outR, outG, outB, outA);          \
   }
 #define TK_SOA_READS(N, O, T) TK_SOA_READ(N, CLAMP, true, O, T) TK_SOA_READ(N, NO_CLAMP, false, O, T)

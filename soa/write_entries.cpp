@@ -43,8 +43,6 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
 
 }  // namespace
 
-#define TK_SOA_TEXEL_ARG(i) texel##i
-
 #define TK_SOA_WRITE(N, O, T)                                                                            \
   TK_API void soa##N##_write_sample_##O##_##T(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red,          \
                                               uint##N green, uint##N blue, uint##N alpha) {             \

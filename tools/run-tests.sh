@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
 # The whole test suite: build everything (the benchmarks and their peer
-# included) and run every CTest test, then the
-# same suite built with AddressSanitizer and UBSan (build-sanitize/), less the
-# checks of the release binary itself (see cmake/texelkit_sanitize.cmake).
+# included) and run every CTest test, then every GoogleTest binary once more
+# shuffled and repeated; then the same built with AddressSanitizer and UBSan
+# (build-sanitize/), less the checks of the release binary itself (see
+# cmake/texelkit_sanitize.cmake).
 # Arguments go to both ctest runs; TEXELKIT_JOBS sets the parallelism.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
 sanitize_build=${TEXELKIT_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${TEXELKIT_JOBS:-$(nproc)}
+# Every GoogleTest binary of a build tree once more, its tests shuffled and
+# run twice in one process: no test may depend on what another one left
+# behind, or on running first. Tests the tree's CTestCustom.cmake leaves out
+# (cmake/texelkit_sanitize.cmake) are left out here too.
+shuffled_twice() {
+  local skip=
+  if [ -f "$1/CTestCustom.cmake" ]; then
+    skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" | paste -sd: -)
+  fi
+  find "$1/tests" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
+    xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$1")" && t=$(basename "$1") &&
+      { ./"$t" --gtest_shuffle --gtest_repeat=2 --gtest_filter="-$2" >"$t.shuffled.log" 2>&1 ||
+        { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {} "$skip"
+}
 # The benchmark peer too, so that its smoke tests build and run with the rest.
 "$root/tools/setup.sh" --with-peer
 "$root/tools/build.sh"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
+shuffled_twice "$build"
 
 echo "run-tests: the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/tools/build.sh" --sanitize
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$jobs" "$@"
+UBSAN_OPTIONS=print_stacktrace=1 shuffled_twice "$sanitize_build"

@@ -104,7 +104,8 @@ TEST_P(WriteEntry, StoresTheReferenceBytesAndNothingElse) {
   }
 }
 
-// The texel as the last bytes before a guard page, and as the first bytes after one.
+// The texel as the last bytes before a guard page, and as the first bytes
+// after one; the canaries on the other side stay.
 TEST_P(WriteEntry, TexelAgainstGuardPages) {
   const FormatUnderTest& f = GetParam();
   const uint32_t colour[4] = {u32(0.25f), u32(0.5f), u32(0.75f), u32(1.0f)};
@@ -114,6 +115,7 @@ TEST_P(WriteEntry, TexelAgainstGuardPages) {
     std::memset(page.data(), 0x5A, f.bytes);
     f.write(colour, page.data());
     EXPECT_EQ(hex_bytes(page.data(), f.bytes), hex_bytes(ref.data(), ref.size())) << f.name;
+    EXPECT_TRUE(page.slack_intact()) << f.name << (at_end ? " before" : " after") << " the texel";
   }
 }
 

@@ -3,6 +3,9 @@
 // marked values and record their calls and arguments.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/float_to_int.h"
 #include "codecs_encode/formats_under_test.h"
 
@@ -29,40 +32,54 @@ namespace {
 
 const tk_float4 kColour = {0.5f, -0.25f, 2.0f, 0.125f};
 
-TEST(Interposition, SnormInt8UsesTheProcessRoutines) {
-  uint8_t t[4];
+// Every test starts from zero counts, whatever ran before it (the counters
+// are process-wide), and writes into 8 bytes of 0xEE: the bytes past the
+// texel must keep them.
+class Interposition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Calls* c : {&sat1, &sat4, &nosat1, &nosat4, &u32sat1}) *c = Calls{};
+    std::memset(t, 0xEE, sizeof t);
+  }
+  std::string bytes() const { return hex_bytes(t, sizeof t); }
+  uint8_t t[8];
+};
+
+TEST_F(Interposition, SnormInt8UsesTheProcessRoutines) {
   write_sample_RGBA_SNORM_INT8(kColour, t);
   EXPECT_EQ(nosat4.count, 1);
-  EXPECT_EQ(hex_bytes(t, 4), "11 22 33 bc ");
+  EXPECT_EQ(bytes(), "11 22 33 bc ee ee ee ee ");
   // The argument is the scaled colour, clamped to [-128, 127].
   EXPECT_TRUE(same_bits(nosat4.argument, tk_float4{63.5f, -31.75f, 127.0f, 15.875f}));
+  std::memset(t, 0xEE, sizeof t);
   write_sample_RG_SNORM_INT8(kColour, t);
   EXPECT_EQ(nosat4.count, 2);
+  EXPECT_EQ(bytes(), "11 22 ee ee ee ee ee ee ");
   write_sample_R_SNORM_INT8(kColour, t);
   EXPECT_EQ(nosat1.count, 1);
-  EXPECT_EQ(t[0], 0x41);
+  EXPECT_EQ(bytes(), "41 22 ee ee ee ee ee ee ");
   EXPECT_EQ(nosat1.argument[0], 63.5f);
 }
 
-TEST(Interposition, SnormInt16UsesTheProcessRoutines) {
-  uint8_t t[8];
+TEST_F(Interposition, SnormInt16UsesTheProcessRoutines) {
   write_sample_RGBA_SNORM_INT16(kColour, t);
   EXPECT_EQ(sat4.count, 1);
-  EXPECT_EQ(hex_bytes(t, 8), "f9 ff 45 23 03 00 04 00 ");
+  EXPECT_EQ(bytes(), "f9 ff 45 23 03 00 04 00 ");
   EXPECT_EQ(sat4.argument[2], 65534.0f);  // not clamped before the conversion
+  std::memset(t, 0xEE, sizeof t);
   write_sample_RG_SNORM_INT16(kColour, t);
   EXPECT_EQ(sat4.count, 2);
+  EXPECT_EQ(bytes(), "f9 ff 45 23 ee ee ee ee ");
   write_sample_R_SNORM_INT16(kColour, t);
   EXPECT_EQ(sat1.count, 1);
-  EXPECT_EQ(hex_bytes(t, 2), "34 12 ");
+  EXPECT_EQ(bytes(), "34 12 45 23 ee ee ee ee ");
 }
 
-TEST(Interposition, DepthUsesTheProcessRoutine) {
-  uint8_t t[2];
+TEST_F(Interposition, DepthUsesTheProcessRoutine) {
   write_sample_DEPTH_UNORM_INT16(kColour, t);
   EXPECT_EQ(u32sat1.count, 1);
   EXPECT_EQ(u32sat1.argument[0], 32767.5f);
-  EXPECT_EQ(hex_bytes(t, 2), "56 34 ");
+  EXPECT_EQ(bytes(), "56 34 ee ee ee ee ee ee ");
 }
 
 }  // namespace

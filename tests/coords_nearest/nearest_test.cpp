@@ -126,8 +126,21 @@ TEST(NearestTranslation, AgreesWithReference) {
         ASSERT_EQ(lanes(weights), lanes(tk_float4{0.0f, 0.0f, 0.0f, 0.0f})) << t.name;
       }
       ASSERT_EQ(lanes(ProjectNearest(in)), lanes(tkref::translate(Mode::NONE, false, in, image)));
+      // Unnormalize: one rounded multiplication by sizeF per lane.
+      tk_float4 scaled;
+      for (int i = 0; i < 4; ++i) scaled[i] = in[i] * image.sizeF[i];
+      ASSERT_EQ(lanes(Unnormalize(in, &image)), lanes(scaled)) << in[0] << " " << in[1] << " " << in[2] << " " << in[3];
     }
   }
+}
+
+// Unnormalize scales by sizeF and nothing else: the lanes of size and
+// maxCoord here tell any other field apart.
+TEST(NearestTranslation, UnnormalizeScalesBySizeF) {
+  ImageDescriptor image = tkref::sized(tk_int4{8, 4, 1, 0});
+  image.size = tk_int4{100, 200, 300, 400};
+  EXPECT_EQ(lanes(Unnormalize(tk_float4{0.5f, -0.25f, 3.0f, 7.0f}, &image)), lanes(tk_float4{4.0f, -1.0f, 3.0f, 0.0f}));
+  EXPECT_EQ(lanes(Unnormalize(tk_float4{kNaN, 1.0f, -0.0f, 2.0f}, &image)), lanes(tk_float4{kNaN, 4.0f, -0.0f, 0.0f}));
 }
 
 }  // namespace

@@ -86,6 +86,13 @@ inline void lane_sources(Order o, int src[4]) {
   std::memcpy(src, table[int(o)], sizeof table[0]);
 }
 
+// A float result travels through the x87 stack on i386, which quiets a
+// signaling NaN (payload kept); every other value arrives bit for bit.
+inline uint32_t returned_as_float(uint32_t bits) {
+  bool nan = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu);
+  return nan ? bits | 0x00400000u : bits;
+}
+
 inline tk_uint4 reference(const FormatCase& f, const unsigned char* texel) {
   uint32_t c[4] = {};
   for (int k = 0; k < channels(f.order); ++k) std::memcpy(&c[k], texel + k * width(f.type), width(f.type));

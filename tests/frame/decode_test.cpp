@@ -13,13 +13,6 @@ namespace {
 using namespace tktest;
 using namespace tkdecode;
 
-// A float result travels through the x87 stack on i386, which quiets a
-// signaling NaN (payload kept); every other value arrives bit for bit.
-uint32_t returned_as_float(uint32_t bits) {
-  bool nan = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu);
-  return nan ? bits | 0x00400000u : bits;
-}
-
 std::string lanes(tk_uint4 v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%08x %08x %08x %08x", v[0], v[1], v[2], v[3]);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "support/test_image.h"
 
@@ -55,11 +56,25 @@ class Input {
   const uint8_t* end_;
 };
 
+// f(std::integral_constant<int, N>()) for a group size N of 4, 8 or 16 that
+// the input chooses.
+template <class F>
+void with_group_size(Input& in, F f) {
+  switch (in.below(3)) {
+    case 0: f(std::integral_constant<int, 4>()); break;
+    case 1: f(std::integral_constant<int, 8>()); break;
+    default: f(std::integral_constant<int, 16>()); break;
+  }
+}
+
 // A 1D, 2D or 3D image of up to 8 x 6 x 4 texels with padded rows and
 // slices. Axes the image lacks have size 1 and pitch 0; maxCoord = size - 1
 // and sizeF = size in every lane; boundsMask selects at least the image's
 // axes. The texel bytes end flush against a guard page, or begin flush after
-// one, as the input chooses; 16-byte texels are 16-byte aligned.
+// one, as the input chooses, and canary bytes fill the rest of the page on
+// the other side (slack_intact); 16-byte texels are 16-byte aligned.
+// pixels is the texel base, or, as the input chooses, an address in a guard
+// page (decoy()): entries that must not read it are then seen to ignore it.
 class Image {
  public:
   Image(Input& in, int texel_bytes, int min_dims = 1, int max_dims = 3) {
@@ -79,8 +94,13 @@ class Image {
     desc_.sizeF.w = float(size_w);
     extent_ = size_t((d - 1) * desc_.pitch.z + (h - 1) * desc_.pitch.y + w * texel_bytes);
     buffer_ = std::make_unique<tktest::GuardedBuffer>(extent_, in.below(2) == 0);
-    desc_.pixels = buffer_->data();
+    desc_.pixels = in.below(2) ? buffer_->data() : decoy();
   }
+
+  // An address whose every access faults.
+  const void* decoy() const { return buffer_->invalid(); }
+  void set_pixels(const void* p) { desc_.pixels = p; }
+  bool slack_intact() const { return buffer_->slack_intact(); }
 
   // Texel bytes: the rest of the input, then bytes from a seed it gives.
   void fill(Input& in) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/reference_reads.h"
-#include "sampling_linear/read_reference.h"
+#include "sampling_linear/reference_decoders.h"
 
 namespace tkfuzz {
 
@@ -20,14 +20,10 @@ inline const std::vector<LinearFormat>& linear_formats() {
   static const std::vector<LinearFormat> formats = [] {
     std::vector<LinearFormat> v;
     for (const tkref::Format& f : tkref::formats) {
-      tkref::Format ref = f;
-      RefDecoder d = ref_decoder(f.name);
-      ref.load_pixel = d.first;
-      if (f.load_value) ref.load_value = d.second;
       const FormatCase* fc = nullptr;
       for (size_t i = 0; i < kFormatCount; ++i)
         if (format(i).name == f.name) fc = &format(i);
-      v.push_back({f, ref, fc});
+      v.push_back({f, tkref::decoded_by_reference(f), fc});
     }
     return v;
   }();

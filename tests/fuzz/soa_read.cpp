@@ -3,7 +3,8 @@
 // not fault; NO_CLAMP reads take coordinates inside the image. Lane i equals
 // the reference colour of (x_i, y_i) under the entry's scheme: the group test
 // against maxCoord and addresses from base for RGBA_UNSIGNED_INT8, the scalar
-// test on (x_i, y_i, 0, 0) and addresses from pixels for the others.
+// test on (x_i, y_i, 0, 0) and addresses from pixels for the others. The
+// address source the scheme does not use is a faulting decoy.
 #include "fuzz/fuzz_image.h"
 #include "soa/soa_entries.h"
 
@@ -22,9 +23,12 @@ void run(tkfuzz::Input& in) {
     x[i] = clamp ? in.coord(d.size.x) : in.inside(d.size.x);
     y[i] = clamp ? in.coord(d.size.y) : in.inside(d.size.y);
   }
+  // The scheme's own source of addresses; the other one is a decoy.
+  if (!e.vector_scheme) image.set_pixels(image.base());
+  const void* base = e.vector_scheme ? image.base() : image.decoy();
   image.fill(in);
   alignas(64) ULanes<N> out[4];
-  e.read(clamp, &d, x, y, image.base(), out);
+  e.read(clamp, &d, x, y, base, out);
   const std::array<uint32_t, 4> border = {0, 0, 0, e.format.channels == 4 ? 0u : 1u};
   for (int i = 0; i < N; ++i) {
     bool outside = clamp && (e.vector_scheme ? !ref_inside(d, x[i], y[i]) : ref_scalar_outside(d, x[i], y[i]));
@@ -32,16 +36,13 @@ void run(tkfuzz::Input& in) {
     std::array<uint32_t, 4> want = outside ? border : ref_decode(texel, e.format);
     for (int k = 0; k < 4; ++k) TKFUZZ_CHECK(out[k][i] == want[k]);
   }
+  TKFUZZ_CHECK(image.slack_intact());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkfuzz::Input in(data, size);
-  switch (in.below(3)) {
-    case 0: run<4>(in); break;
-    case 1: run<8>(in); break;
-    default: run<16>(in); break;
-  }
+  tkfuzz::with_group_size(in, [&](auto n) { run<decltype(n)::value>(in); });
   return 0;
 }

@@ -3,7 +3,8 @@
 // of the image (coinciding texels included), any colour bits. A copy of the
 // whole image with the reference encoding applied in work-item order must
 // equal the image afterwards: exactly the written texels' bytes change. The
-// image lies against guard pages, so a store past it faults.
+// image lies against a guard page on one side, so a store past it faults,
+// and canary bytes on the other, which must be intact afterwards.
 #include <vector>
 
 #include "codecs_encode/formats_under_test.h"
@@ -34,6 +35,7 @@ void scalar_write(tkfuzz::Input& in) {
   std::copy(bytes.begin(), bytes.end(), want.begin() + (texel - image.base()));
   f.write(colour, const_cast<unsigned char*>(texel));
   TKFUZZ_CHECK(std::equal(want.begin(), want.end(), image.base()));
+  TKFUZZ_CHECK(image.slack_intact());
 }
 
 template <int N>
@@ -53,6 +55,7 @@ void group_write(tkfuzz::Input& in) {
                         want.data() + (static_cast<unsigned char*>(t[i]) - image.base()));
   e.write(t, c);
   TKFUZZ_CHECK(std::equal(want.begin(), want.end(), image.base()));
+  TKFUZZ_CHECK(image.slack_intact());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Float coordinate -> linear translation -> linear read, for every
-// addressing mode, against the reference translation and reference read.
+// addressing mode, against the reference translation and the reference read
+// with the reference decoders; the last texel ends flush against a guard page
+// or the first begins flush after one.
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "coords_linear/linear_reference.h"
-#include "sampling_linear/read_reference.h"
+#include "sampling_linear/reference_decoders.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ TEST(EndToEnd, TranslationThenReadMatchesReference) {
   const char* names[] = {"RGBA_UNORM_INT8", "R_FLOAT", "LUMINANCE_HALF_FLOAT", "INTENSITY_UNORM_INT16", "sBGRA_UNORM_INT8"};
   for (const char* name : names) {
     const tkref::Format& f = tkref::format_named(name);
+    const tkref::Format reference = tkref::decoded_by_reference(f);
     for (int dim = 1; dim <= 3; ++dim)
       for (int mode = 0; mode < 6; ++mode)
         for (int iter = 0; iter < 400; ++iter) {
@@ -34,7 +37,7 @@ TEST(EndToEnd, TranslationThenReadMatchesReference) {
                                                           dim == 1 ? 0x000F : dim == 2 ? 0x00FF : 0x0FFF, f.bytes, 0);
           for (int i = dim; i < 3; ++i) image.pitch[i] = 0;
           size_t bytes = size_t((size[0] - 1) * image.pitch.x + (size[1] - 1) * image.pitch.y + (size[2] - 1) * image.pitch.z + f.bytes);
-          tktest::GuardedBuffer buf((bytes + 15) / 16 * 16);
+          tktest::GuardedBuffer buf(bytes, /*at_end=*/iter % 2 == 0);
           for (size_t i = 0; i < buf.size(); ++i) buf.data()[i] = uint8_t(rng());
           bool normalized = mode >= tkref::NONE_TRUE;
           tk_float4 coord = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -43,7 +46,7 @@ TEST(EndToEnd, TranslationThenReadMatchesReference) {
           alignas(16) tk_int4 c0, c1;
           tk_float4 w = tkref::translation_entry[mode](coord, &image, &c0, &c1);
           tkref::Lanes t = tkref::translate(tkref::Mode(mode), coord, image);
-          tk_float4 want = tkref::read(f, dim, true, t.lower, t.upper, t.weights, image, buf.data());
+          tk_float4 want = tkref::read(reference, dim, true, t.lower, t.upper, t.weights, image, buf.data());
           tk_float4 got = f.read[dim - 1][1](c0, c1, w, &image, buf.data());
           ASSERT_TRUE(tkref::same_colour(got, want))
               << name << " " << dim << "D " << tkref::mode_name[mode] << " coord " << coord.x << " " << coord.y << " " << coord.z;
@@ -51,7 +54,7 @@ TEST(EndToEnd, TranslationThenReadMatchesReference) {
           bool finite = std::isfinite(coord.x) && std::isfinite(coord.y) && std::isfinite(coord.z) &&
                         std::fabs(coord.x) < 1e6f && std::fabs(coord.y) < 1e6f && std::fabs(coord.z) < 1e6f;
           if (mode != tkref::NONE_FALSE && mode != tkref::NONE_TRUE && finite) {
-            want = tkref::read(f, dim, false, t.lower, t.upper, t.weights, image, buf.data());
+            want = tkref::read(reference, dim, false, t.lower, t.upper, t.weights, image, buf.data());
             got = f.read[dim - 1][0](c0, c1, w, &image, buf.data());
             ASSERT_TRUE(tkref::same_colour(got, want)) << name << " " << dim << "D NO_CLAMP " << tkref::mode_name[mode];
           }

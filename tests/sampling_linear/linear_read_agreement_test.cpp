@@ -1,12 +1,13 @@
 // Every linear read of every float-class format against the per-lane
-// reference, on random small images with padded rows and slices, random
-// texel bytes, random and special weights, and (CLAMP) corners in and out
-// of range.
+// reference with the reference decoders, on random small images with padded
+// rows and slices whose last texel ends flush against a guard page (or whose
+// first begins flush after one), random texel bytes, random and special
+// weights, and (CLAMP) corners in and out of range.
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "sampling_linear/read_reference.h"
+#include "sampling_linear/reference_decoders.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ int in(std::mt19937& rng, int lo, int hi) { return lo + int(rng() % uint32_t(hi 
 TEST(LinearRead, AllMembersAgreeWithReference) {
   std::mt19937 rng(0x5eed);
   const uint32_t masks[] = {0x000F, 0x00FF, 0x0FFF, 0xFFFF};
-  for (const Format& f : formats)
+  for (const Format& entries : formats) {
+    const Format reference = decoded_by_reference(entries);
+    const Format& f = entries;
     for (int dim = 1; dim <= 3; ++dim)
       for (int clamp = 0; clamp < 2; ++clamp)
         for (int iter = 0; iter < 300; ++iter) {
@@ -41,8 +44,8 @@ TEST(LinearRead, AllMembersAgreeWithReference) {
           uint32_t mask = clamp ? masks[rng() % 4] : 0x0FFF;
           ImageDescriptor image = tktest::make_descriptor(w, h, d, f.bytes, mask, row_pad, slice_pad);
           image.size.w = in(rng, 0, 3);
-          size_t bytes = size_t(image.pitch.z) * d;
-          tktest::GuardedBuffer buf((bytes + 15) / 16 * 16);
+          size_t bytes = size_t((d - 1) * image.pitch.z + (h - 1) * image.pitch.y + w * f.bytes);
+          tktest::GuardedBuffer buf(bytes, /*at_end=*/iter % 2 == 0);
           for (size_t i = 0; i < buf.size(); ++i) buf.data()[i] = uint8_t(rng());
           tk_int4 c[2];
           for (tk_int4& v : c)
@@ -54,12 +57,13 @@ TEST(LinearRead, AllMembersAgreeWithReference) {
             }
           tk_float4 wt = {random_weight(rng), random_weight(rng), random_weight(rng), random_weight(rng)};
           tk_float4 got = f.read[dim - 1][clamp](c[0], c[1], wt, &image, buf.data());
-          tk_float4 want = read(f, dim, clamp, c[0], c[1], wt, image, buf.data());
+          tk_float4 want = read(reference, dim, clamp, c[0], c[1], wt, image, buf.data());
           ASSERT_TRUE(same_colour(got, want))
               << f.name << " " << dim << "D clamp " << clamp << " corners (" << c[0].x << "," << c[0].y << ","
               << c[0].z << "," << c[0].w << ") (" << c[1].x << "," << c[1].y << "," << c[1].z << "," << c[1].w
               << ") weights " << std::hex << u32(wt.x) << " " << u32(wt.y) << " " << u32(wt.z);
         }
+  }
 }
 
 }  // namespace

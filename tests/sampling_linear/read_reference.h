@@ -1,5 +1,7 @@
 // The linear-read entries of every float-class format, built from the format
-// table, and a per-lane reference of what a read returns.
+// table, and a per-lane reference of what a read returns, which takes its
+// corner colours from a Format's decoders (reference_decoders.h gives the
+// reference decoders in their place).
 #pragma once
 
 #include <cmath>

@@ -42,12 +42,13 @@ void expect_lanes(const GroupRead<N>& e, bool clamp, const ImageDescriptor& d, c
 }
 
 // An image whose storage lies flush against a guard page at its start or
-// its end, so that a read one texel or row outside faults.
+// its end (its last texel, not the last row's padding, the last bytes), so
+// that a read one texel or row outside faults.
 struct GuardedImage {
   std::unique_ptr<GuardedBuffer> buffer;
   ImageDescriptor d;
   GuardedImage(std::mt19937& rng, UintFormat f, int w, int h, int row_pad, uint32_t bounds_mask, bool at_end) {
-    buffer = std::make_unique<GuardedBuffer>(size_t((w * f.bytes() + row_pad) * h), at_end);
+    buffer = std::make_unique<GuardedBuffer>(size_t((w * f.bytes() + row_pad) * (h - 1) + w * f.bytes()), at_end);
     for (size_t b = 0; b < buffer->size(); ++b) buffer->data()[b] = uint8_t(rng());
     d = tktest::make_descriptor(w, h, 1, f.bytes(), bounds_mask, row_pad, 0, buffer->data());
   }

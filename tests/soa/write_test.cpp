@@ -91,23 +91,27 @@ TEST(SoaWrite, UnsignedClampsPerChannelType) {
   check_clamps<16>();
 }
 
-// Every work-item writes the one texel that ends the buffer at a guard
-// page: nothing beyond it is touched, and the last work-item's colour stays.
+// Every work-item writes the one texel that ends the buffer at a guard page,
+// then the one that begins the buffer after a guard page: nothing beyond it
+// is touched (the canaries before or after it stay), and the last
+// work-item's colour stays.
 template <int N>
 void check_shared_last_texel() {
-  for (const GroupWrite<N>& e : kGroupWrites<N>) {
-    GuardedBuffer buffer(size_t(e.format.bytes()));
-    void* t[N];
-    ULanes<N> c[4];
-    for (int i = 0; i < N; ++i) {
-      t[i] = buffer.data();
-      for (int k = 0; k < 4; ++k) c[k][i] = uint32_t(i * 16 + k + 1);
+  for (const GroupWrite<N>& e : kGroupWrites<N>)
+    for (bool at_end : {true, false}) {
+      GuardedBuffer buffer(size_t(e.format.bytes()), at_end);
+      void* t[N];
+      ULanes<N> c[4];
+      for (int i = 0; i < N; ++i) {
+        t[i] = buffer.data();
+        for (int k = 0; k < 4; ++k) c[k][i] = uint32_t(i * 16 + k + 1);
+      }
+      e.write(t, c);
+      unsigned char want[16];
+      ref_encode({c[0][N - 1], c[1][N - 1], c[2][N - 1], c[3][N - 1]}, e.format, want);
+      ASSERT_EQ(std::memcmp(buffer.data(), want, size_t(e.format.bytes())), 0) << e.name << " N=" << N;
+      ASSERT_TRUE(buffer.slack_intact()) << e.name << " N=" << N;
     }
-    e.write(t, c);
-    unsigned char want[16];
-    ref_encode({c[0][N - 1], c[1][N - 1], c[2][N - 1], c[3][N - 1]}, e.format, want);
-    ASSERT_EQ(std::memcmp(buffer.data(), want, size_t(e.format.bytes())), 0) << e.name << " N=" << N;
-  }
 }
 
 TEST(SoaWrite, SharedTexelHoldsHighestWorkItemAndGuardPageIsUntouched) {

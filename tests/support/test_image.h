@@ -58,16 +58,22 @@ inline ImageDescriptor make_descriptor(int w, int h, int d, int texel, uint32_t 
 }
 
 // Memory with inaccessible pages on both sides. `at_end` places the usable
-// bytes flush against the trailing guard page, so one byte too far faults.
+// bytes flush against the trailing guard page, so one byte too far faults;
+// otherwise they start flush after the leading one. The slack between the
+// bytes and the other guard page holds canary bytes: slack_intact() tells
+// whether a stray store has hit them.
 class GuardedBuffer {
  public:
+  static constexpr unsigned char kCanary = 0xC5;
+
   explicit GuardedBuffer(size_t bytes, bool at_end = true) : bytes_(bytes) {
     page_ = size_t(sysconf(_SC_PAGESIZE));
-    size_t body = (bytes + page_ - 1) / page_ * page_;
-    total_ = body + 2 * page_;
+    body_ = (bytes + page_ - 1) / page_ * page_;
+    total_ = body_ + 2 * page_;
     base_ = static_cast<unsigned char*>(mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base_ + page_, body, PROT_READ | PROT_WRITE);
-    data_ = base_ + page_ + (at_end ? body - bytes : 0);
+    mprotect(base_ + page_, body_, PROT_READ | PROT_WRITE);
+    data_ = base_ + page_ + (at_end ? body_ - bytes : 0);
+    std::memset(base_ + page_, kCanary, body_);
   }
   ~GuardedBuffer() { munmap(base_, total_); }
   GuardedBuffer(const GuardedBuffer&) = delete;
@@ -77,9 +83,17 @@ class GuardedBuffer {
   size_t size() const { return bytes_; }
   // An address inside the leading guard page: any access through it faults.
   const void* invalid() const { return base_; }
+  // Every byte of the accessible pages outside [data, data + size) still
+  // holds the canary.
+  bool slack_intact() const {
+    const unsigned char* body = base_ + page_;
+    for (const unsigned char* p = body; p < body + body_; ++p)
+      if ((p < data_ || p >= data_ + bytes_) && *p != kCanary) return false;
+    return true;
+  }
 
  private:
-  size_t bytes_, page_, total_;
+  size_t bytes_, page_, body_, total_;
   unsigned char* base_;
   unsigned char* data_;
 };

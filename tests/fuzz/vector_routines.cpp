@@ -1,0 +1,122 @@
+// Every vector support routine, called through the IR shims of the routine
+// tests (llc-compiled callers), with argument containers from the input:
+// width conversions, leading and trailing zero counts, double narrowing, the
+// wide selects and the mask expansion. Each result lane equals its per-lane
+// reference; the expansion writes its four outputs and nothing around them.
+#include <cmath>
+#include <regex>
+
+#include "fuzz/fuzz_image.h"
+#include "routines.h"
+
+namespace {
+
+using namespace vstest;
+
+enum class Kind { zext, sext, trunc, clz, ctz, narrow, select };
+
+struct Spec {
+  Routine routine;
+  Kind kind;
+  int width;  // argument lane width (conversions and counts)
+  int lanes;  // narrowing: lanes that carry values; the rest are 0
+};
+
+const std::vector<Spec>& specs() {
+  static const std::vector<Spec> all = [] {
+    std::vector<Spec> v;
+    const std::regex conversion(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i\d+)");
+    const std::regex count(R"(__ocl_helper_(clz|ctz)_v\d+u(\d+))");
+    std::smatch m;
+    for (const Routine& r : routines(R"(__ocl_(zext|sext|trunc|helper|select)_.*)")) {
+      if (std::regex_match(r.name, m, conversion))
+        v.push_back({r, m[1] == "zext" ? Kind::zext : m[1] == "sext" ? Kind::sext : Kind::trunc, std::stoi(m[3]), 0});
+      else if (std::regex_match(r.name, m, count))
+        v.push_back({r, m[1] == "clz" ? Kind::clz : Kind::ctz, std::stoi(m[2]), 0});
+      else if (r.name.rfind("__ocl_trunc_double", 0) == 0)
+        v.push_back({r, Kind::narrow, 64, r.name == "__ocl_trunc_double2_float2" ? 2 : r.checked});
+      else
+        v.push_back({r, Kind::select, 0, 0});
+    }
+    return v;
+  }();
+  return all;
+}
+
+uint64_t zeros(uint64_t v, int w, bool leading) {
+  int n = 0;
+  for (int k = 0; k < w; ++k) {
+    int bit = leading ? w - 1 - k : k;
+    if (v >> bit & 1) break;
+    ++n;
+  }
+  return uint64_t(n);
+}
+
+uint64_t expected(const Spec& s, const Call& call, int i) {
+  const Routine& r = s.routine;
+  uint64_t x = call.arg(r, 0, i);
+  switch (s.kind) {
+    case Kind::zext: return low(low(x, s.width), r.checked_bits);
+    case Kind::sext: return low(sign_extend(x, s.width), r.checked_bits);
+    case Kind::trunc: return low(x, r.checked_bits);
+    case Kind::clz:
+    case Kind::ctz: return zeros(low(x, s.width), s.width, s.kind == Kind::clz);
+    case Kind::narrow: {
+      if (i >= s.lanes) return 0;
+      double d;
+      std::memcpy(&d, &x, 8);
+      float f = float(d);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      return bits;
+    }
+    case Kind::select: {
+      bool top = call.arg(r, 2, i) >> (r.result.bits - 1) & 1;
+      return low(call.arg(r, top ? 1 : 0, i), r.checked_bits);
+    }
+  }
+  return 0;
+}
+
+void expansion(tkfuzz::Input& in) {
+  uint16_t slots[12];
+  for (uint16_t& s : slots) s = 0xC3A5;
+  // Output j at one of three slots of its own (outputs may also coincide).
+  uint16_t* dst[4];
+  bool same = in.below(8) == 0;
+  for (int j = 0; j < 4; ++j) dst[j] = same ? &slots[5] : &slots[3 * j + in.below(3)];
+  uint32_t mask = in.word();
+  uint8_t args[20];
+  std::memcpy(args, &mask, 4);
+  std::memcpy(args + 4, dst, 16);
+  describe("__ocl_expand_mask_4x16").shim(args, nullptr);
+  uint16_t want[12];
+  for (uint16_t& s : want) s = 0xC3A5;
+  for (int j = 0; j < 4; ++j) {
+    uint16_t e = 0;
+    for (int k = 0; k < 16; ++k) e |= uint16_t((mask >> (4 * j + k / 4) & 1) << k);
+    *(want + (dst[j] - slots)) = e;  // in output order: the last write to a slot remains
+  }
+  TKFUZZ_CHECK(std::memcmp(slots, want, sizeof slots) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tkfuzz::Input in(data, size);
+  const std::vector<Spec>& all = specs();
+  size_t pick = size_t(in.byte()) | size_t(in.byte()) << 8;
+  if (pick % (all.size() + 1) == all.size()) {
+    expansion(in);
+    return 0;
+  }
+  const Spec& s = all[pick % (all.size() + 1)];
+  std::mt19937_64 rng(in.word());
+  Call call(rng);
+  // Argument containers from the input; garbage (from the seed) once it ends.
+  for (size_t b = 0; b < sizeof call.in && !in.empty(); ++b) call.in[b] = in.byte();
+  call.run(s.routine);
+  for (int i = 0; i < s.routine.checked; ++i) TKFUZZ_CHECK(call.result(s.routine, i) == expected(s, call, i));
+  return 0;
+}

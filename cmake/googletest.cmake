@@ -40,12 +40,22 @@ function(texelkit_gtest name)
       PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-checked>" LABELS checked)
     add_dependencies(${name} texelkit-checked)
   endif()
+  # Again against the library compiled from texelkit.bc (label bitcode), but
+  # for TEXELKIT_RELEASE_FILE_TESTS.
+  if(TARGET texelkit-bitcode)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "bitcode."
+      TEST_FILTER "-${TEXELKIT_RELEASE_FILE_TESTS}"
+      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-bitcode>" LABELS bitcode)
+    add_dependencies(${name} texelkit-bitcode)
+  endif()
 endfunction()
 
-# Left out of the checked run (a gtest filter): the suites that read
-# libtexelkit.so as a file (export list, dynamic section, symbols looked up
-# in it), and the tests that break a caller precondition on purpose to show
+# Left out of the checked and bitcode runs (a gtest filter): the suites that
+# read libtexelkit.so as a file (export list, dynamic section, symbols looked
+# up in it; tests/bitcode checks the bitcode's own names). Left out of the
+# checked run besides: the tests that break a caller precondition on purpose to show
 # what the release library does then (a natural pitch on an axis the image
 # lacks, boundsMask selecting an axis of size 0).
+set(TEXELKIT_RELEASE_FILE_TESTS "Exports.*:PlatformBinding.*:Exists.*")
 set(TEXELKIT_UNCHECKED_TESTS
-  "Exports.*:PlatformBinding.*:Exists.*:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading")
+  "${TEXELKIT_RELEASE_FILE_TESTS}:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading")

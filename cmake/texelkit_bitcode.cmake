@@ -60,3 +60,30 @@ add_custom_command(OUTPUT ${bitcode_object}
 set_source_files_properties(${bitcode_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 texelkit_shared_library(texelkit-bitcode ${bitcode_object})
 set_target_properties(texelkit-bitcode PROPERTIES LINKER_LANGUAGE CXX)
+
+# The kernel-side pipeline of the README: a caller compiled to LLVM bitcode,
+# linked with the entries it needs (made internal to it), optimized, compiled.
+find_program(TEXELKIT_OPT NAMES opt opt-14 REQUIRED)
+find_program(TEXELKIT_LLC NAMES llc llc-14 REQUIRED)
+set(TEXELKIT_CALLER_FLAGS --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2 -ffp-contract=off
+    -I${TEXELKIT_GENERATED_DIR}/include -I${PROJECT_SOURCE_DIR}/include)
+set(TEXELKIT_KERNEL_FLAGS -x cl -cl-std=CL2.0 --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2
+    -Xclang -ffake-address-space-map -Xclang -faddress-space-map-mangling=yes
+    -I${TEXELKIT_GENERATED_DIR}/include)
+
+# texelkit_linked_object(var caller_bc): caller_bc linked with texelkit.bc
+# and compiled; var names the object. The optimized module is kept beside it
+# (<stem>-linked.bc) for the checks that no entry call remains.
+function(texelkit_linked_object var caller_bc)
+  get_filename_component(stem ${caller_bc} NAME_WE)
+  get_filename_component(dir ${caller_bc} DIRECTORY)
+  set(linked ${dir}/${stem}-linked.bc)
+  set(object ${dir}/${stem}-linked.o)
+  add_custom_command(OUTPUT ${object} ${linked}
+    COMMAND ${TEXELKIT_LLVM_LINK} --only-needed --internalize ${caller_bc} ${TEXELKIT_BITCODE} -o ${linked}.in
+    COMMAND ${TEXELKIT_OPT} -O2 ${linked}.in -o ${linked}
+    COMMAND ${TEXELKIT_LLC} -O2 -relocation-model=pic -filetype=obj ${linked} -o ${object}
+    DEPENDS ${caller_bc} ${TEXELKIT_BITCODE} VERBATIM)
+  set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${var} ${object} PARENT_SCOPE)
+endfunction()

@@ -12,9 +12,6 @@ set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
-# Internal to the bitcode build (not installed): the kernel forms of the
-# entries that take an image.
-set(TEXELKIT_KERNEL_FORMS ${TEXELKIT_GENERATED_DIR}/internal/texelkit_kernel_forms.h)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format.
@@ -26,8 +23,8 @@ file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
-         ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_KERNEL_FORMS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit ${TEXELKIT_GENERATED_DIR}/internal
+         ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
   COMMAND $<TARGET_FILE:texelkit-gen> header > ${TEXELKIT_HEADER}
   COMMAND $<TARGET_FILE:texelkit-gen> version-script > ${TEXELKIT_VERSION_SCRIPT}
   COMMAND $<TARGET_FILE:texelkit-gen> names > ${TEXELKIT_EXPORTS_TXT}
@@ -35,11 +32,9 @@ add_custom_command(
   COMMAND $<TARGET_FILE:texelkit-gen> cl-header > ${TEXELKIT_CL_HEADER}
   COMMAND $<TARGET_FILE:texelkit-gen> manifest > ${TEXELKIT_MANIFEST}
   COMMAND $<TARGET_FILE:texelkit-gen> cl-calls > ${TEXELKIT_CL_CALLS}
-  COMMAND $<TARGET_FILE:texelkit-gen> kernel-forms > ${TEXELKIT_KERNEL_FORMS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
 add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
-                                             ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
-                                             ${TEXELKIT_KERNEL_FORMS})
+                                             ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS})

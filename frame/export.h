@@ -22,22 +22,3 @@
 #else
 #define TK_CHECK(...)
 #endif
-
-// The entries whose kernel form takes an image (the mangled SoA bounds test
-// and addresses): a kernel calls them with the image in address space 1 and
-// the address slots as generic pointers (address space 4), as clang's OpenCL C
-// compiles them with the fake address space map their names need. The bitcode
-// build (texelkit.bc, TK_BITCODE=1) defines them with exactly those parameter
-// types, so that the calls inline; a call whose types differ only in address
-// spaces would stay a call. Their C names get a suffix there, and the
-// generated texelkit_kernel_forms.h gives them their symbols. Everywhere else
-// the parameters are the plain pointers of texelkit.h.
-#if defined(TK_BITCODE) && TK_BITCODE
-#define TK_KERNEL_FORM(name) name##_kernel
-#define TK_KERNEL_IMAGE const ImageDescriptor __attribute__((address_space(1)))*
-#define TK_KERNEL_SLOT void* __attribute__((address_space(4)))*
-#else
-#define TK_KERNEL_FORM(name) name
-#define TK_KERNEL_IMAGE const ImageDescriptor*
-#define TK_KERNEL_SLOT void**
-#endif

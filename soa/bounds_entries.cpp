@@ -1,17 +1,16 @@
 // soa<N>_isInsideBoundsInt and soa<N>_extract_pixel_pointer_quad for the
 // kernel-side image types. The generated header gives every definition its
 // mangled symbol (an asm label), so kernels reach them by the names their
-// compiler emits; in the bitcode build, with the parameter types of the
-// kernel's calls (TK_KERNEL_FORM, frame/export.h).
+// compiler emits, and the parameter types of the kernel's calls (the image
+// and the address slots in the kernel's address spaces; texelkit.h converts
+// a C caller's plain pointers), so that calls inline into kernels and C
+// callers alike when the library is linked in as bitcode.
 #include <cstring>
 #include <utility>
 
 #include "frame/export.h"
 #include "soa/address.h"
 #include "texelkit/texelkit.h"
-#if defined(TK_BITCODE) && TK_BITCODE
-#include "texelkit_kernel_forms.h"
-#endif
 
 namespace {
 
@@ -37,21 +36,23 @@ inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], 
 
 }  // namespace
 
-#define TK_SOA_SLOT_PARAM(i) TK_KERNEL_SLOT addr##i
+#define TK_SOA_SLOT_PARAM(i) void* TK_GENERIC_SPACE* addr##i
 #define TK_SOA_SLOT_ARG(i) (void**)addr##i
 
 #define TK_SOA_INSIDE(N, ACCESS)                                                                        \
-  TK_API int##N TK_KERNEL_FORM(soa##N##_isInsideBoundsInt_##ACCESS)(TK_KERNEL_IMAGE kernel_image, int##N x, \
-                                                                     int##N y) {                        \
+  TK_API int##N __texelkit_soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, \
+                                                                int##N x, int##N y) {                  \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kExtents));                         \
+    TK_CHECK(tk::checked::descriptor("soa" #N "_isInsideBoundsInt_" #ACCESS, image, tk::checked::kExtents)); \
     return tk::soa::inside_mask<N>(image, x, y);                                                        \
   }
 #define TK_SOA_ADDRESSES(N, ACCESS)                                                                        \
-  TK_API void TK_KERNEL_FORM(soa##N##_extract_pixel_pointer_quad_##ACCESS)(                                \
-      TK_KERNEL_IMAGE kernel_image, int##N x, int##N y, void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {  \
+  TK_API void __texelkit_soa##N##_extract_pixel_pointer_quad_##ACCESS(                                      \
+      const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y, void* base,                  \
+      TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {                                                                 \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                   \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kAlignmentOnly));                       \
+    TK_CHECK(tk::checked::descriptor("soa" #N "_extract_pixel_pointer_quad_" #ACCESS, image,                \
+                                     tk::checked::kAlignmentOnly));                                        \
     void** const slot[] = {TK_SOA_LIST##N(TK_SOA_SLOT_ARG)};                                          \
     store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), slot, std::make_index_sequence<N>()); \
   }

@@ -21,6 +21,18 @@ function(texelkit_opencl_object var source)
   set(${var} ${object} PARENT_SCOPE)
 endfunction()
 
+# texelkit_gtest_preloaded(name library label excluded): the tests of the
+# binary name registered again, prefixed and labelled label, with library
+# preloaded over the release one, less the gtest filter excluded; nothing
+# when library is not built.
+function(texelkit_gtest_preloaded name library label excluded)
+  if(TARGET ${library})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${label}." TEST_FILTER "-${excluded}"
+      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:${library}>" LABELS ${label})
+    add_dependencies(${name} ${library})
+  endif()
+endfunction()
+
 # texelkit_gtest(name source...): a GoogleTest binary against the built
 # library, its tests registered with CTest.
 function(texelkit_gtest name)
@@ -33,21 +45,11 @@ function(texelkit_gtest name)
     TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # The same tests a second time against the checked library, preloaded over
-  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS.
-  if(TARGET texelkit-checked)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "checked."
-      TEST_FILTER "-${TEXELKIT_UNCHECKED_TESTS}"
-      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-checked>" LABELS checked)
-    add_dependencies(${name} texelkit-checked)
-  endif()
-  # Again against the library compiled from texelkit.bc (label bitcode), but
+  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS; and
+  # again against the library compiled from texelkit.bc (label bitcode), but
   # for TEXELKIT_RELEASE_FILE_TESTS.
-  if(TARGET texelkit-bitcode)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "bitcode."
-      TEST_FILTER "-${TEXELKIT_RELEASE_FILE_TESTS}"
-      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-bitcode>" LABELS bitcode)
-    add_dependencies(${name} texelkit-bitcode)
-  endif()
+  texelkit_gtest_preloaded(${name} texelkit-checked checked "${TEXELKIT_UNCHECKED_TESTS}")
+  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_RELEASE_FILE_TESTS}")
 endfunction()
 
 # Left out of the checked and bitcode runs (a gtest filter): the suites that

@@ -29,17 +29,15 @@ target_compile_options(texelkit-bitcode-objects PRIVATE -flto -fno-exceptions -f
 
 # The LLVM IR sources, given the target's data layout as clang compiles them.
 set(bitcode_ir)
-foreach(dir ${TEXELKIT_SUBSYSTEMS})
-  file(GLOB ir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.ll)
-  foreach(ir ${ir_sources})
-    get_filename_component(stem ${ir} NAME_WE)
-    set(bc ${PROJECT_BINARY_DIR}/ir/${dir}/${stem}.bc)
-    add_custom_command(OUTPUT ${bc}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/ir/${dir}
-      COMMAND ${CMAKE_C_COMPILER} --target=i386-unknown-linux-gnu -O2 -c -emit-llvm ${ir} -o ${bc}
-      DEPENDS ${ir} VERBATIM)
-    list(APPEND bitcode_ir ${bc})
-  endforeach()
+foreach(ir ${TEXELKIT_IR_SOURCES})
+  file(RELATIVE_PATH stem ${PROJECT_SOURCE_DIR} ${ir})
+  string(REGEX REPLACE "\\.ll$" ".bc" bc ${PROJECT_BINARY_DIR}/ir/${stem})
+  get_filename_component(bc_dir ${bc} DIRECTORY)
+  add_custom_command(OUTPUT ${bc}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bc_dir}
+    COMMAND ${CMAKE_C_COMPILER} --target=i386-unknown-linux-gnu -O2 -c -emit-llvm ${ir} -o ${bc}
+    DEPENDS ${ir} VERBATIM)
+  list(APPEND bitcode_ir ${bc})
 endforeach()
 
 set(TEXELKIT_BITCODE ${PROJECT_BINARY_DIR}/texelkit.bc)

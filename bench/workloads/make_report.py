@@ -220,7 +220,7 @@ set style fill solid 0.8 border -1
 set ylabel "Mpixels/s"
 set yrange [0:*]
 set grid ytics
-set key top right
+set key top left
 plot "{a.chart_data}" using 2:3:4:xtic(1) title "texelkit" lc rgb "#1f77b4", \\
      "" using 5:6:7 title "PoCL (W1soa: its W1)" lc rgb "#ff7f0e"{linked_plot}
 """)

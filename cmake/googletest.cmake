@@ -16,9 +16,21 @@ function(texelkit_opencl_object var source)
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=i386-unknown-linux-gnu -mavx2 -O2 -fPIC
             ${ARGN} -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${object}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} texelkit-generated VERBATIM)
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${TEXELKIT_CL_HEADER} texelkit-generated VERBATIM)
   set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${var} ${object} PARENT_SCOPE)
+endfunction()
+
+# texelkit_gtest_preloaded(name library label excluded): the tests of the
+# binary name registered again, prefixed and labelled label, with library
+# preloaded over the release one, less the gtest filter excluded; nothing
+# when library is not built.
+function(texelkit_gtest_preloaded name library label excluded)
+  if(TARGET ${library})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${label}." TEST_FILTER "-${excluded}"
+      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:${library}>" LABELS ${label})
+    add_dependencies(${name} ${library})
+  endif()
 endfunction()
 
 # texelkit_gtest(name source...): a GoogleTest binary against the built
@@ -33,20 +45,20 @@ function(texelkit_gtest name)
     TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   # The same tests a second time against the checked library, preloaded over
-  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS.
-  if(TARGET texelkit-checked)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "checked."
-      TEST_FILTER "-${TEXELKIT_UNCHECKED_TESTS}"
-      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:texelkit-checked>" LABELS checked)
-    add_dependencies(${name} texelkit-checked)
-  endif()
+  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS; and
+  # again against the library compiled from texelkit.bc (label bitcode), but
+  # for TEXELKIT_RELEASE_FILE_TESTS.
+  texelkit_gtest_preloaded(${name} texelkit-checked checked "${TEXELKIT_UNCHECKED_TESTS}")
+  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_RELEASE_FILE_TESTS}")
 endfunction()
 
-# Left out of the checked run (a gtest filter): the suites that read
-# libtexelkit.so as a file (export list, dynamic section, symbols looked up
-# in it), and the tests that break a caller precondition on purpose to show
+# Left out of the checked and bitcode runs (a gtest filter): the suites that
+# read libtexelkit.so as a file (export list, dynamic section, symbols looked
+# up in it; tests/bitcode checks the bitcode's own names). Left out of the
+# checked run besides: the tests that break a caller precondition on purpose to show
 # what the release library does then (a natural pitch on an axis the image
 # lacks, boundsMask selecting an axis of size 0, gather masks with lanes
 # other than -1 and 0).
+set(TEXELKIT_RELEASE_FILE_TESTS "Exports.*:PlatformBinding.*:Exists.*")
 set(TEXELKIT_UNCHECKED_TESTS
-  "Exports.*:PlatformBinding.*:Exists.*:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading:SoaGather.RandomGroupsAgreeWithPerLaneBytes")
+  "${TEXELKIT_RELEASE_FILE_TESTS}:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading:SoaGather.RandomGroupsAgreeWithPerLaneBytes")

@@ -1,5 +1,5 @@
 # Installation: the library, the checked library and the platform layer
-# (each when it is built), the headers, the manifest, a pkg-config file and a
+# (each when it is built), the headers, the manifest, the bitcode module, a pkg-config file and a
 # CMake package with the imported targets texelkit::texelkit and
 # texelkit::texelkit-checked.
 include(GNUInstallDirs)
@@ -30,11 +30,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/texelkit/types.h ${TEXELKIT_HEADER} 
               ${TEXELKIT_FORMAT_TABLE}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit)
 install(FILES ${TEXELKIT_MANIFEST} DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit)
+# texelkit.bc, for kernel compilers that link the library in (TEXELKIT_BITCODE
+# of the CMake package, the pkg-config variable bitcode).
+set(TEXELKIT_BITCODE_INSTALLDIR ${CMAKE_INSTALL_LIBDIR}/texelkit)
+if(TARGET texelkit-bc)
+  install(FILES ${TEXELKIT_BITCODE} DESTINATION ${TEXELKIT_BITCODE_INSTALLDIR} COMPONENT development)
+endif()
 
 install(EXPORT texelkit-targets NAMESPACE texelkit:: DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/texelkit-config.cmake.in
   ${PROJECT_BINARY_DIR}/texelkit-config.cmake INSTALL_DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR}
-  PATH_VARS CMAKE_INSTALL_DATADIR)
+  PATH_VARS CMAKE_INSTALL_DATADIR TEXELKIT_BITCODE_INSTALLDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/texelkit-config.cmake ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake

@@ -10,8 +10,10 @@ endforeach()
 
 # LLVM IR sources (routines whose calling form C++ cannot spell) are
 # compiled by clang like any other object.
+set(TEXELKIT_IR_SOURCES)
 foreach(dir ${TEXELKIT_SUBSYSTEMS})
   file(GLOB ir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.ll)
+  list(APPEND TEXELKIT_IR_SOURCES ${ir_sources})
   foreach(ir ${ir_sources})
     get_filename_component(stem ${ir} NAME_WE)
     set(obj ${PROJECT_BINARY_DIR}/ir/${dir}/${stem}.o)

@@ -16,26 +16,41 @@ constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f);
 // The empty asm statements below hide a value from the optimizer, which
 // would otherwise fold an immediate back into a memory constant or rewrite a
 // chosen instruction sequence into a longer one. They emit no instruction.
+//
+// In the bitcode build (TK_BITCODE=1, texelkit.bc) the entries are inlined
+// into their callers, and there the barriers cost more than they save: the
+// caller's optimizer hoists a constant out of its loop into a register (an
+// immediate kept opaque is rebuilt on every iteration), and it places values
+// in registers better than a pin can from inside one entry (the register
+// pins of soa/lanes.h are opaque values too). So there these are the value
+// itself; the instruction sequences the templates choose stay the same.
+// With the workloads linked in, the barriers cost W1 about 20% and W7 about
+// 8%, and gave nothing elsewhere.
+#if defined(TK_BITCODE) && TK_BITCODE
+#define TK_OPAQUE(constraint, value) ((void)(value))
+#else
+#define TK_OPAQUE(constraint, value) __asm__("" : constraint(value))
+#endif
 
 // Bits in a general register.
 template <uint32_t Bits>
 TK_INLINE uint32_t opaque_bits() {
   uint32_t v = Bits;
-  __asm__("" : "+r"(v));
+  TK_OPAQUE("+r", v);
   return v;
 }
 
 // A vector value, unchanged.
 template <class V>
 TK_INLINE V opaque(V v) {
-  __asm__("" : "+x"(v));
+  TK_OPAQUE("+x", v);
   return v;
 }
 
 // A pointer, unchanged; loads through it are not merged with earlier ones.
 template <class T>
 TK_INLINE T* opaque_pointer(T* p) {
-  __asm__("" : "+r"(p));
+  TK_OPAQUE("+r", p);
   return p;
 }
 

@@ -1,7 +1,10 @@
 // soa<N>_isInsideBoundsInt and soa<N>_extract_pixel_pointer_quad for the
 // kernel-side image types. The generated header gives every definition its
 // mangled symbol (an asm label), so kernels reach them by the names their
-// compiler emits.
+// compiler emits, and the parameter types of the kernel's calls (the image
+// and the address slots in the kernel's address spaces; texelkit.h converts
+// a C caller's plain pointers), so that calls inline into kernels and C
+// callers alike when the library is linked in as bitcode.
 #include <cstring>
 #include <utility>
 
@@ -33,18 +36,23 @@ inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], 
 
 }  // namespace
 
-#define TK_SOA_SLOT_PARAM(i) void** addr##i
-#define TK_SOA_SLOT_ARG(i) addr##i
+#define TK_SOA_SLOT_PARAM(i) void* TK_GENERIC_SPACE* addr##i
+#define TK_SOA_SLOT_ARG(i) (void**)addr##i
 
-#define TK_SOA_INSIDE(N, ACCESS)                                                                  \
-  TK_API int##N soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor* image, int##N x, int##N y) { \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord));                  \
-    return tk::soa::inside_mask<N>(image, x, y);                                                  \
+#define TK_SOA_INSIDE(N, ACCESS)                                                                        \
+  TK_API int##N __texelkit_soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, \
+                                                                int##N x, int##N y) {                  \
+    const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                \
+    TK_CHECK(tk::checked::descriptor("soa" #N "_isInsideBoundsInt_" #ACCESS, image, tk::checked::kMaxCoord)); \
+    return tk::soa::inside_mask<N>(image, x, y);                                                        \
   }
-#define TK_SOA_ADDRESSES(N, ACCESS)                                                                  \
-  TK_API void soa##N##_extract_pixel_pointer_quad_##ACCESS(const ImageDescriptor* image, int##N x, int##N y, \
-                                                           void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) { \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kAlignmentOnly));                 \
+#define TK_SOA_ADDRESSES(N, ACCESS)                                                                        \
+  TK_API void __texelkit_soa##N##_extract_pixel_pointer_quad_##ACCESS(                                      \
+      const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y, void* base,                  \
+      TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {                                                                 \
+    const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                   \
+    TK_CHECK(tk::checked::descriptor("soa" #N "_extract_pixel_pointer_quad_" #ACCESS, image,                \
+                                     tk::checked::kAlignmentOnly));                                        \
     void** const slot[] = {TK_SOA_LIST##N(TK_SOA_SLOT_ARG)};                                          \
     store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), slot, std::make_index_sequence<N>()); \
   }

@@ -2,6 +2,8 @@
 // vectors (red, green, blue, alpha), lane i = work-item i.
 #pragma once
 
+#include <cstring>
+
 #include "soa/lanes.h"
 
 namespace tk::soa {
@@ -14,10 +16,18 @@ struct Channels {
 // The 4-byte word at base + offset_i (32-bit wrap-around, any alignment) for
 // every lane whose `active` value is negative; the other lanes read 0 and
 // their addresses are never accessed (a masked-off lane of the hardware
-// gather touches no memory). A 16-lane group is gathered as two halves.
+// gather touches no memory). A 16-lane group is gathered as two halves; a
+// run of words (one_run, bitcode build) is loaded as one vector.
 template <int N>
 inline UintV<N> gather_words(const void* base, UintV<N> offset, IntV<N> active) {
   const int* at = static_cast<const int*>(base);
+  if constexpr (kTestRuns && N != 16) {
+    if (one_run<N>(offset, active)) {
+      UintV<N> words;
+      std::memcpy(&words, static_cast<const unsigned char*>(base) + offset[0], sizeof words);
+      return words;
+    }
+  }
   if constexpr (N == 4) {
     return bits<UintV<4>>(
         _mm_mask_i32gather_epi32(_mm_setzero_si128(), at, bits<__m128i>(offset), bits<__m128i>(active), 1));

@@ -52,6 +52,27 @@ inline uint32_t sign_bits(IntV<N> v) {
   else return sign_bits<8>(low_half(v)) | sign_bits<8>(high_half(v)) << 8;
 }
 
+// Whether the group's 4-byte texels are one run in memory, work-item i's at
+// address[0] + 4i, each with a negative `active` value: then one vector load
+// or store moves exactly the bytes the per-work-item accesses would.
+//
+// Only the bitcode build (TK_BITCODE=1) tests for it. Linked into a caller,
+// the test costs a compare and a mask, and a run (consecutive work-items on
+// one row, the usual group) then needs neither the hardware gather nor one
+// store per work-item: W1soa linked in ran 2.3 times as fast. The shared
+// library's group writes stay branch-free.
+#if defined(TK_BITCODE) && TK_BITCODE
+constexpr bool kTestRuns = true;
+#else
+constexpr bool kTestRuns = false;
+#endif
+template <int N>
+inline bool one_run(UintV<N> address, IntV<N> active) {
+  UintV<N> run = UintV<N>(address[0]);
+  for (int i = 0; i < N; ++i) run[i] += 4 * i;
+  return sign_bits<N>(IntV<N>(address == run) & active) == (1u << N) - 1;
+}
+
 }  // namespace tk::soa
 
 // TK_SOA_LIST<N>(M): M(0), M(1), ..., M(N-1), for the N per-work-item

@@ -15,7 +15,8 @@ using namespace tk::soa;
 // to its width by an unsigned minimum (none for 32-bit channels), and the
 // channels of a texel placed side by side in 32-bit words (channel k of B
 // bits at bit k*B of the texel). Then each work-item's texel bytes are
-// stored from its lane of those words, work-item by work-item.
+// stored from its lane of those words, work-item by work-item, or, for a
+// run of 4-byte texels (one_run, bitcode build), all in one vector store.
 template <tk::Order O, tk::Type T, int N>
 inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, UintV<N> a) {
   constexpr int bits = 8 * tk::channel_bytes(T), bytes = tk::FormatRow<O, T>::bytes;
@@ -31,6 +32,14 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
     word[k * bits / 32] |= c << (k * bits % 32);
   }
   for (int w = 0; w < words; ++w) word[w] = in_registers<N>(word[w]);
+  if constexpr (kTestRuns && bytes == 4) {
+    UintV<N> address;
+    for (int i = 0; i < N; ++i) address[i] = uint32_t(uintptr_t(texel[i]));
+    if (one_run<N>(address, IntV<N>(-1))) {
+      std::memcpy(texel[0], &word[0], sizeof word[0]);
+      return;
+    }
+  }
 #pragma clang loop unroll(full)
   for (int i = 0; i < N; ++i) {
     auto* out = static_cast<unsigned char*>(texel[i]);

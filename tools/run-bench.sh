@@ -10,7 +10,8 @@
 # --smoke: 1): in every round each workload runs alone in texelkit and in PoCL
 # back to back (the order alternating from round to round), both pinned to the
 # same CPU (--cpu C, default the last one this process may use), so both sides
-# of a ratio see the same state of a shared machine. The scaling measurement
+# of a ratio see the same state of a shared machine. texelkit-workloads-linked
+# (the library linked in as bitcode) runs in the same rounds, between the two. The scaling measurement
 # and the output comparison follow in one unpinned pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,11 +49,14 @@ mkdir -p "$results"
 work=$build/bench/run
 rm -rf "$work" && mkdir -p "$work"
 workloads=$build/bench/workloads/texelkit-workloads
+linked=$build/bench/workloads/texelkit-workloads-linked  # the same workloads, texelkit.bc linked in
 peer=$build/bench/peer/texelkit-peer-pocl
 
 have_peer=false
 [ -x "$peer" ] && have_peer=true
 $have_peer || echo "run-bench: $peer not built (no OpenCL headers or loader): texelkit only" >&2
+have_linked=false
+[ -x "$linked" ] && have_linked=true
 names=$("$workloads" --list)
 
 # One workload alone on one side, pinned; its rows are added to the round's file.
@@ -61,6 +65,11 @@ reps=(--reps 5)
 run_texelkit() {  # round workload
   taskset -c "$cpu" "$workloads" "${smoke[@]}" "${reps[@]}" --max-threads 1 --only "$2" --tsv "$work/one.tsv" >/dev/null
   cat "$work/one.tsv" >>"$work/round$1-texelkit.tsv"
+}
+run_linked() {  # round workload
+  $have_linked || return 0
+  taskset -c "$cpu" "$linked" "${smoke[@]}" "${reps[@]}" --max-threads 1 --only "$2" --tsv "$work/one.tsv" >/dev/null
+  cat "$work/one.tsv" >>"$work/round$1-linked.tsv"
 }
 run_pocl() {  # round workload: the first round tries every local size, later ones the best of it
   $have_peer || return 0
@@ -74,13 +83,14 @@ run_pocl() {  # round workload: the first round tries every local size, later on
 round_tsvs=()
 for ((r = 1; r <= rounds; r++)); do
   echo "run-bench: single-core round $r of $rounds on CPU $cpu"
-  sides=(texelkit pocl)
-  [ $((r % 2)) -eq 0 ] && sides=(pocl texelkit)
+  sides=(texelkit linked pocl)
+  [ $((r % 2)) -eq 0 ] && sides=(pocl linked texelkit)
   for w in $names; do
     for side in "${sides[@]}"; do "run_$side" "$r" "$w"; done
   done
   round_tsvs+=(--round-texelkit "$work/round$r-texelkit.tsv")
   if $have_peer; then round_tsvs+=(--round-peer "$work/round$r-pocl.tsv"); fi
+  if $have_linked; then round_tsvs+=(--round-linked "$work/round$r-linked.tsv"); fi
 done
 
 echo "run-bench: scaling and output comparison: texelkit-workloads"

@@ -3,7 +3,9 @@
 markdown report (single-core table, scaling table, machine) and the gnuplot
 data and script of the bar chart. The single-core table comes from the `rep`
 rows of the rounds (--round-texelkit / --round-peer, one file per round and
-side), or from the main pair of files taken as one round."""
+side), or from the main pair of files taken as one round. --round-linked adds
+the linked column: the same workloads with texelkit.bc linked in and inlined
+(texelkit-workloads-linked), from the same rounds."""
 import argparse
 import collections
 import platform
@@ -11,6 +13,7 @@ import statistics
 import subprocess
 
 GOALS = {"W1soa": 5.0, "W6b": 1.5}  # texelkit/PoCL ratio wanted; 2.0 elsewhere
+LINKED_GOALS = {"W1": 4.0, "W6a": 4.0, "W1soa": 7.0}  # linked/PoCL wanted; 3.0 elsewhere
 WHAT = {
     "W1": "nearest copy RGBA_UNSIGNED_INT8, integer coordinates, CLAMP_TO_EDGE",
     "W1soa": "W1 through soa8 read/write (8 work-items per call)",
@@ -116,6 +119,7 @@ def main():
     ap.add_argument("--chart", required=True)
     ap.add_argument("--round-texelkit", action="append", default=[], help="texelkit's rows of one round")
     ap.add_argument("--round-peer", action="append", default=[], help="PoCL's rows of one round")
+    ap.add_argument("--round-linked", action="append", default=[], help="the linked form's rows of one round")
     ap.add_argument("--readme", help="README whose text between the run-bench markers is replaced")
     a = ap.parse_args()
 
@@ -124,6 +128,8 @@ def main():
     pc_rounds = [read_tsv(f) for f in a.round_peer] or ([pc] if a.peer else [])
     peer_key = peer_of
     single = single_core(tk_rounds, pc_rounds, peer_key)
+    ln_rounds = [read_tsv(f) for f in a.round_linked]
+    linked = single_core(ln_rounds, pc_rounds, peer_key) if ln_rounds else {}
     reps = len(next(iter(tk_rounds[0]["rep"].values()), []))
     bw = float(tk["info"]["bandwidth_gbs"][""])
     size = tk["info"]["size"][""]
@@ -135,16 +141,19 @@ def main():
                "(order alternating by round), both pinned to the same CPU, "
                f"{reps} repetition{'s' if reps > 1 else ''} each after one warm-up pass; Mpixels/s median, min and "
                "max over all repetitions of all rounds; texelkit/PoCL is the median over the rounds of the ratio of "
-               "the two medians of a round.\n")
+               "the two medians of a round." + (" The linked column is the same workloads with texelkit.bc linked "
+               "into the caller and inlined (texelkit-workloads-linked, the README's kernel-side pipeline), run in "
+               "the same rounds beside the other two." if linked else "") + "\n")
     out.append(f"Machine: {model}, {cores} cores, Linux {kernel}. "
                f"Single-core memcpy bandwidth {bw:.2f} GB/s (bytes read plus bytes written).")
     if pc["info"].get("device"):
         out.append(f"Peer: PoCL, device {pc['info']['device']['']}, on a sub-device of one compute unit "
                    "(clCreateSubDevices BY_COUNTS {1}).")
     out.append("")
-    out.append("| Workload | What | texelkit median | min | max | PoCL median | min | max | texelkit/PoCL | goal "
-               "| B/pixel | memory limit | texelkit of limit |")
-    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+    linked_head = " linked median | min | max | linked/PoCL | linked goal |" if linked else ""
+    out.append("| Workload | What | texelkit median | min | max | PoCL median | min | max | texelkit/PoCL | goal |"
+               + linked_head + " B/pixel | memory limit | texelkit of limit |")
+    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|" + ("--:|" * 5 if linked else "") + "--:|--:|--:|")
     chart = []
     for w, ((med, lo, hi), p, r) in single.items():
         bpp = float(tk["info"]["bytes_per_pixel"][w])
@@ -152,10 +161,18 @@ def main():
         goal = GOALS.get(w[:-len(CLEAN)] if w.endswith(CLEAN) else w, 2.0)
         ratio = f"{r:.2f}" if r else "-"
         met = ("met" if r >= goal else "not met") if r else ""
+        linked_cells = ""
+        ln = linked.get(w)
+        if linked:
+            (lmed, llo, lhi), _, lr = ln if ln else ((None, None, None), None, None)
+            lgoal = LINKED_GOALS.get(w, 3.0)
+            lmet = ("met" if lr >= lgoal else "not met") if lr else ""
+            linked_cells = (f" {fmt(lmed)} | {fmt(llo)} | {fmt(lhi)} | {f'{lr:.2f}' if lr else '-'} | "
+                            f"{lgoal:g}x {lmet} |")
         out.append(f"| {w} | {WHAT.get(w, '')} | {med:.1f} | {lo:.1f} | {hi:.1f} | "
                    f"{fmt(p[0] if p else None)} | {fmt(p[1] if p else None)} | {fmt(p[2] if p else None)} | "
-                   f"{ratio} | {goal:g}x {met} | {bpp:.2f} | {limit:.0f} | {100 * med / limit:.1f}% |")
-        chart.append((w, med, lo, hi) + ((p[0], p[1], p[2]) if p else (0, 0, 0)))
+                   f"{ratio} | {goal:g}x {met} |{linked_cells} {bpp:.2f} | {limit:.0f} | {100 * med / limit:.1f}% |")
+        chart.append((w, med, lo, hi) + ((p[0], p[1], p[2]) if p else (0, 0, 0)) + (ln[0] if ln else (0, 0, 0)))
     out.append("")
     out.append("Mpixels/s. Memory limit: the copy bandwidth divided by the bytes the workload must move per pixel "
                "(every source texel once plus the output texel). PoCL's W1soa figure is its W1 kernel, which it "
@@ -171,6 +188,12 @@ def main():
         out.append("Plain caller (one vcvtsi2ss per coordinate, as clang -O2 compiles a kernel written per component) "
                    "against the clean one (`clean` rows: one vcvtdq2ps of the position vector), median over the "
                    f"rounds of the ratio of the two medians of a round: {', '.join(plain_clean)}.")
+    if linked:
+        checksums = lambda rounds: {w: {r["info"]["checksum"].get(w) for r in rounds} for w in linked}
+        call_sums, linked_sums = checksums(tk_rounds), checksums(ln_rounds)
+        differ = [w for w in linked if call_sums[w] != linked_sums[w] or len(call_sums[w]) != 1]
+        out.append("Linked outputs: " + (f"**DIFFERENT from the call path in {', '.join(differ)}**" if differ else
+                   "every checksum identical to the call path's") + ".")
     if pc_rounds and pc_rounds[0]["info"].get("cpu_wall"):
         cpu_wall = collections.defaultdict(list)
         for r in pc_rounds:
@@ -212,6 +235,7 @@ def main():
         for row in chart:
             f.write(" ".join(str(v) for v in row) + "\n")
     with open(a.chart_script, "w") as f:
+        linked_plot = ', \\\n     "" using 8:9:10 title "texelkit linked in" lc rgb "#2ca02c"' if linked else ""
         f.write(f"""set terminal pngcairo size 1000,500 font ",10"
 set output "{a.chart}"
 set title "Single core, {size}x{size} output: Mpixels/s (median, bars min..max)"
@@ -221,9 +245,9 @@ set style fill solid 0.8 border -1
 set ylabel "Mpixels/s"
 set yrange [0:*]
 set grid ytics
-set key top right
+set key top left
 plot "{a.chart_data}" using 2:3:4:xtic(1) title "texelkit" lc rgb "#1f77b4", \\
-     "" using 5:6:7 title "PoCL (W1soa: its W1)" lc rgb "#ff7f0e"
+     "" using 5:6:7 title "PoCL (W1soa: its W1)" lc rgb "#ff7f0e"{linked_plot}
 """)
 
 

@@ -27,6 +27,23 @@ clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.
   -Wl,-rpath,"$libdir" -o "$prefix/consumer-pc"
 "$prefix/consumer-pc"
 
+# The bitcode module, found through both.
+bitcode=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=bitcode texelkit)
+test -f "$bitcode"
+mkdir -p "$prefix/bitcode-probe"
+cat >"$prefix/bitcode-probe/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(bitcode_probe NONE)
+find_package(texelkit REQUIRED)
+get_target_property(property texelkit::texelkit TEXELKIT_BITCODE)
+if(NOT EXISTS "${TEXELKIT_BITCODE}" OR NOT "${property}" STREQUAL "${TEXELKIT_BITCODE}")
+  message(FATAL_ERROR "TEXELKIT_BITCODE: '${TEXELKIT_BITCODE}', property: '${property}'")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/bitcode.txt "${TEXELKIT_BITCODE}")
+EOF
+cmake -S "$prefix/bitcode-probe" -B "$prefix/bitcode-probe/build" -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
+[ "$(realpath "$(cat "$prefix/bitcode-probe/build/bitcode.txt")")" = "$(realpath "$bitcode")" ]
+
 [ "$checked" = checked ] || exit 0
 # The checked library, installed beside it: linked in its place, or preloaded
 # over it, the consumer runs unchanged.

@@ -14,28 +14,31 @@ using tktest::GuardedBuffer;
 
 constexpr unsigned char kCanary = 0x5A;
 
-// N texels scattered over a canary-filled buffer with gaps between them
-// (16-byte aligned for the 16-byte texels, unaligned otherwise); every byte
-// must end as the reference encoding of its work-item or stay canary.
+// N texels scattered over a canary-filled buffer with gaps between them, or
+// one row of them in work-item order (16-byte aligned for the 16-byte
+// texels, unaligned otherwise); every byte must end as the reference
+// encoding of its work-item or stay canary.
 template <int N>
 void check_random(std::mt19937& rng) {
   for (const GroupWrite<N>& e : kGroupWrites<N>) {
-    int stride = e.format.bytes() + 16;
-    for (int round = 0; round < 100; ++round) {
-      std::vector<unsigned char> got(size_t(stride * N + 32), kCanary), want = got;
-      unsigned char* origin = got.data() + (16 - uintptr_t(got.data()) % 16) % 16;
-      int shift = e.format.bytes() == 16 ? 0 : int(rng() % 16);
-      void* t[N];
-      ULanes<N> c[4];
-      for (int i = 0; i < N; ++i) {
-        t[i] = origin + ((i * 7) % N) * stride + shift;  // not in lane order
-        for (auto& ch : c) ch[i] = interesting_value(rng);
+    for (bool row : {false, true}) {
+      int stride = e.format.bytes() + (row ? 0 : 16);
+      for (int round = 0; round < 100; ++round) {
+        std::vector<unsigned char> got(size_t(stride * N + 32), kCanary), want = got;
+        unsigned char* origin = got.data() + (16 - uintptr_t(got.data()) % 16) % 16;
+        int shift = e.format.bytes() == 16 ? 0 : int(rng() % 16);
+        void* t[N];
+        ULanes<N> c[4];
+        for (int i = 0; i < N; ++i) {
+          t[i] = origin + (row ? i : (i * 7) % N) * stride + shift;  // scattered: not in lane order
+          for (auto& ch : c) ch[i] = interesting_value(rng);
+        }
+        e.write(t, c);
+        for (int i = 0; i < N; ++i)
+          ref_encode({c[0][i], c[1][i], c[2][i], c[3][i]}, e.format,
+                     want.data() + (static_cast<unsigned char*>(t[i]) - got.data()));
+        ASSERT_EQ(got, want) << e.name << " N=" << N << (row ? " in a row" : " scattered");
       }
-      e.write(t, c);
-      for (int i = 0; i < N; ++i)
-        ref_encode({c[0][i], c[1][i], c[2][i], c[3][i]}, e.format,
-                   want.data() + (static_cast<unsigned char*>(t[i]) - got.data()));
-      ASSERT_EQ(got, want) << e.name << " N=" << N;
     }
   }
 }

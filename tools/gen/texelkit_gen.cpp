@@ -185,6 +185,37 @@ const char* kDataComment =
     "decoding table (entry i: the linear value of sRGB byte i). 16-byte objects are 16-byte\n"
     "aligned, the table 64-byte aligned, scalars aligned to their size.";
 
+// Whether an entry takes an image: the mangled SoA bounds test and addresses.
+bool takes_image(const Entry& e) { return mangled(e) && e.params.find("ImageDescriptor") != std::string::npos; }
+
+// An entry that takes an image, declared under its symbol with the parameter
+// types of a kernel's call (the image and the address slots in the kernel's
+// address spaces), and called from C and C++ through an inline function of
+// its C name that converts the plain pointers. Kernel calls and these calls
+// then have the definition's exact signature, so both inline when the
+// library is linked in as bitcode.
+void print_kernel_form(const Entry& e, const std::string& form) {
+  std::string kernel_params, plain_params, args;
+  for (const gen::Param& p : gen::params_of(e.params)) {
+    std::string type = c_types(p.type), kernel = type, arg = p.name;
+    if (p.type == "const ImageDescriptor*") kernel = "const ImageDescriptor TK_IMAGE_SPACE*";
+    if (p.type == "void**") kernel = "void* TK_GENERIC_SPACE*";
+    if (kernel != type) arg = "(" + kernel + ")" + p.name;
+    kernel_params += (kernel_params.empty() ? "" : ", ") + kernel + " " + p.name;
+    plain_params += (plain_params.empty() ? "" : ", ") + type + " " + p.name;
+    args += (args.empty() ? "" : ", ") + arg;
+  }
+  std::string result = c_types(e.result);
+  std::printf("#if defined(__clang__)\n");
+  std::printf("%s __texelkit_%s(%s) __asm__(\"%s\")%s;\n", result.c_str(), e.c_name.c_str(), kernel_params.c_str(),
+              e.symbol.c_str(), form.c_str());
+  std::printf("static inline %s %s(%s) { %s__texelkit_%s(%s); }\n", result.c_str(), e.c_name.c_str(),
+              plain_params.c_str(), e.result == "void" ? "" : "return ", e.c_name.c_str(), args.c_str());
+  // Other compilers have no address spaces (nor, for 16 lanes, the calling form).
+  std::printf("#else\n%s %s(%s) __asm__(\"%s\")%s;\n#endif\n", result.c_str(), e.c_name.c_str(),
+              plain_params.c_str(), e.symbol.c_str(), form.c_str());
+}
+
 void print_header(const Tables& t) {
   std::printf(
       "/* texelkit: every exported entry point and data object, grouped by family.\n"
@@ -217,12 +248,21 @@ void print_header(const Tables& t) {
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_H\n#define TEXELKIT_TEXELKIT_H\n\n"
       "#include \"texelkit/types.h\"\n\n"
+      "/* The address spaces of a kernel's image (1) and generic pointers (4), in which the SoA helpers\n"
+      " * that take an image are defined (every address space is the same flat memory on this device). */\n"
+      "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
+      "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
   print_declarations(t, [](const Entry& e) {
     std::string params = e.params.empty() ? "void" : c_types(e.params);
     std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
+    std::string form = has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "";
+    if (takes_image(e)) {
+      print_kernel_form(e, form);
+      return;
+    }
     std::printf("%s %s(%s)%s%s;\n", c_types(e.result).c_str(), e.c_name.c_str(), params.c_str(), label.c_str(),
-                has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+                form.c_str());
   });
   std::printf("\n/* %s\n */\n", comment_lines(kDataComment).c_str() + 3);
   for (const Data& d : t.data) std::printf("extern const %s;\n", c_declarator(d.ctype, d.name).c_str());
@@ -264,6 +304,40 @@ std::string cl_params(const Entry& e) {
   return out.empty() ? "void" : out;
 }
 
+// Whether a type is a pointer.
+bool is_pointer(const std::string& type) { return !type.empty() && type.back() == '*'; }
+
+// A pointer type of the rows as a private pointer of OpenCL C.
+std::string cl_private(const std::string& type) { return "__private " + cl_scalar_types(type); }
+
+// Whether an entry with a C name takes or returns a pointer. A kernel's
+// plain pointers are generic; the library's are private (address space 0,
+// as in C). The header declares the symbol with private pointers and gives
+// the kernel an inline overload with generic ones, so the call a kernel
+// makes has the library's own signature: linked in as bitcode, the entry
+// inlines whatever address space map the kernel is compiled with.
+bool needs_private_form(const Entry& e) {
+  if (mangled(e)) return false;
+  if (is_pointer(e.result)) return true;
+  for (const gen::Param& p : gen::params_of(e.params))
+    if (is_pointer(p.type)) return true;
+  return false;
+}
+
+void print_cl_private_form(const Entry& e) {
+  std::string params, args, result = cl_scalar_types(e.result);
+  for (const gen::Param& p : gen::params_of(e.params)) {
+    bool pointer = is_pointer(p.type);
+    params += (params.empty() ? "" : ", ") + (pointer ? cl_private(p.type) : cl_scalar_types(p.type)) + " " + p.name;
+    args += (args.empty() ? "" : ", ") + (pointer ? "(" + cl_private(p.type) + ")" + p.name : p.name);
+  }
+  std::printf("%s __texelkit_%s(%s) __asm__(\"%s\");\n", is_pointer(e.result) ? cl_private(e.result).c_str() : result.c_str(),
+              e.c_name.c_str(), params.c_str(), e.symbol.c_str());
+  std::printf("static inline __attribute__((overloadable, always_inline)) %s %s(%s) { %s__texelkit_%s(%s); }\n",
+              result.c_str(), e.c_name.c_str(), cl_params(e).c_str(), e.result == "void" ? "" : "return ",
+              e.c_name.c_str(), args.c_str());
+}
+
 void print_cl_header(const Tables& t) {
   std::printf(
       "/* texelkit for OpenCL C: every entry point declared the way a kernel calls it.\n"
@@ -284,6 +358,8 @@ void print_cl_header(const Tables& t) {
     if (mangled(e))
       std::printf("%s __attribute__((overloadable)) %s(%s);\n", result.c_str(), gen::base_name(e.symbol).c_str(),
                   cl_params(e).c_str());
+    else if (needs_private_form(e))
+      print_cl_private_form(e);
     else
       std::printf("%s %s(%s);\n", result.c_str(), e.c_name.c_str(), cl_params(e).c_str());
   });

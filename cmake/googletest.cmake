@@ -47,9 +47,9 @@ function(texelkit_gtest name)
   # The same tests a second time against the checked library, preloaded over
   # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS; and
   # again against the library compiled from texelkit.bc (label bitcode), but
-  # for TEXELKIT_RELEASE_FILE_TESTS.
+  # for TEXELKIT_BITCODE_EXCLUDED_TESTS.
   texelkit_gtest_preloaded(${name} texelkit-checked checked "${TEXELKIT_UNCHECKED_TESTS}")
-  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_RELEASE_FILE_TESTS}")
+  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_BITCODE_EXCLUDED_TESTS}")
 endfunction()
 
 # Left out of the checked and bitcode runs (a gtest filter): the suites that
@@ -62,3 +62,8 @@ endfunction()
 set(TEXELKIT_RELEASE_FILE_TESTS "Exports.*:PlatformBinding.*:Exists.*")
 set(TEXELKIT_UNCHECKED_TESTS
   "${TEXELKIT_RELEASE_FILE_TESTS}:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading:SoaGather.RandomGroupsAgreeWithPerLaneBytes")
+# Left out of the bitcode run besides: the vector registers the scalar
+# entries return with. That promise belongs to the shared libraries' call
+# boundary; texelkit.bc is inlined into its callers, so it is compiled without
+# the zeroing (TK_BITCODE), and the library built from it keeps no such promise.
+set(TEXELKIT_BITCODE_EXCLUDED_TESTS "${TEXELKIT_RELEASE_FILE_TESTS}:RegisterState.*")

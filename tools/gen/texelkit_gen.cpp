@@ -20,6 +20,14 @@
 #include "frame/export.h"  // TK_WHEN, used by the rows
 #include "tools/gen/families.h"
 
+// The library version, from the build's project version.
+#if !defined(TK_VERSION_MAJOR) || !defined(TK_VERSION_MINOR) || !defined(TK_VERSION_PATCH)
+#error "texelkit-gen is built with TK_VERSION_MAJOR, TK_VERSION_MINOR and TK_VERSION_PATCH"
+#endif
+#define TK_STRINGIFY_(x) #x
+#define TK_STRINGIFY(x) TK_STRINGIFY_(x)
+#define TK_VERSION_STRING TK_STRINGIFY(TK_VERSION_MAJOR) "." TK_STRINGIFY(TK_VERSION_MINOR) "." TK_STRINGIFY(TK_VERSION_PATCH)
+
 namespace {
 
 struct Format {
@@ -206,7 +214,14 @@ void print_header(const Tables& t) {
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_H\n#define TEXELKIT_TEXELKIT_H\n\n"
       "#include \"texelkit/types.h\"\n\n"
-      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
+      "/* The library's version (semantic versioning: the major number changes with any\n"
+      " * incompatible change of names, parameters, results, calling forms, descriptor\n"
+      " * offsets or results' bits; the minor number with additions; the patch number\n"
+      " * with fixes). It is also the shared object's version, libtexelkit.so.MAJOR.MINOR.PATCH. */\n"
+      "#define TEXELKIT_VERSION_MAJOR %d\n#define TEXELKIT_VERSION_MINOR %d\n#define TEXELKIT_VERSION_PATCH %d\n"
+      "#define TEXELKIT_VERSION_STRING \"%s\"\n\n"
+      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
+      TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     std::string params = e.params.empty() ? "void" : c_types(e.params);
     std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";

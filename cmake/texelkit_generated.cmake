@@ -11,6 +11,8 @@ set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
 set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
 set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
+# The manifest's JSON schema, written by hand and installed beside it.
+set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/tools/gen/texelkit.schema.json)
 set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)

@@ -23,8 +23,9 @@ add_link_options(-fsanitize=address,undefined)
 #    and counts it in the symbol's size;
 #  - Exports.NoWritableDataOfItsOwn: ASan's descriptors of those globals
 #    lie in .data and .data.rel.ro;
-#  - install_and_consume: it builds an uninstrumented consumer, which cannot
-#    provide the runtime the installed library refers to.
+#  - install_and_consume, readme_consumer: they build uninstrumented
+#    consumers, which cannot provide the runtime the installed library
+#    refers to.
 function(texelkit_sanitize_finish)
   foreach(target texelkit texelkit-platform)
     get_target_property(options ${target} LINK_OPTIONS)
@@ -32,7 +33,7 @@ function(texelkit_sanitize_finish)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
   endforeach()
 
-  set(ignored install_and_consume Exports.NoWritableDataOfItsOwn
+  set(ignored install_and_consume readme_consumer Exports.NoWritableDataOfItsOwn
               Exports.DataObjectsAreReadOnlyWithExactSizeAndAlignment)
   # The script checks are found where they are registered: an add_test whose
   # command runs one of the two scripts (CMake 3.25 cannot read the command of

@@ -443,8 +443,10 @@ std::vector<gen::SamplerRow> checked_sampler_rows(const Tables& t) {
   return rows;
 }
 
-const char* kSoaBaseNote = "base == image->pixels (the SoA reads of the formats other than RGBA_UNSIGNED_INT8 address from pixels)";
-const char* kScalarBaseNote = "base: the image's texel storage, the address of texel (0, 0, 0)";
+const char* kSoaBaseNote =
+    "the descriptor's pixels, the image's texel storage (the group reads of the formats other than "
+    "RGBA_UNSIGNED_INT8 address from pixels itself)";
+const char* kScalarBaseNote = "the image's texel storage, the address of texel (0, 0, 0)";
 
 void print_sampler_map_json(const Tables& t) {
   std::printf("  \"samplers\": {\n    \"descriptor\": {");
@@ -541,8 +543,8 @@ void print_sampler_map_md(const Tables& t) {
   const Entry* helper = entry_named(t, "soa8_extract_pixel_pointer_quad_ro");
   std::printf(
       "\n## The base address\n\n"
-      "- Scalar reads: %s. In OpenCL C, %s.\n"
-      "- Group reads: %s. In OpenCL C, %s.\n"
+      "- Scalar reads: base is %s. In OpenCL C, %s.\n"
+      "- Group reads: base is %s. In OpenCL C, %s.\n"
       "- The mangled group helpers (`soa<N>_extract_pixel_pointer_quad`): %s.\n",
       kScalarBaseNote, cl_base_note(*scalar).c_str(), kSoaBaseNote, cl_base_note(*soa).c_str(),
       cl_base_note(*helper).c_str());

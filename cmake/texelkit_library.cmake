@@ -42,9 +42,11 @@ function(texelkit_shared_library target)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${TEXELKIT_VERSION_SCRIPT}
     INSTALL_RPATH "$ORIGIN")  # finds the platform layer installed beside it
+  # -g: the debug information describes every exported type and offset, so
+  # the ABI baseline (abi/) compares more than names; it changes no code.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
-    -fno-semantic-interposition -Wall -Wextra)
+    -fno-semantic-interposition ${TEXELKIT_DEBUG_INFO} -Wall -Wextra)
   # No C++ runtime and no start files: the library needs only the C library,
   # and without crtbegin/crtend it has no writable .data or .bss of its own.
   target_link_options(${target} PRIVATE

@@ -25,7 +25,9 @@ add_link_options(-fsanitize=address,undefined)
 #    lie in .data and .data.rel.ro;
 #  - install_and_consume, readme_consumer: they build uninstrumented
 #    consumers, which cannot provide the runtime the installed library
-#    refers to.
+#    refers to;
+#  - abi_baseline: the baseline describes the release libraries, and ASan's
+#    redzones change every data object's size.
 function(texelkit_sanitize_finish)
   foreach(target texelkit texelkit-platform)
     get_target_property(options ${target} LINK_OPTIONS)
@@ -33,7 +35,7 @@ function(texelkit_sanitize_finish)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
   endforeach()
 
-  set(ignored install_and_consume readme_consumer Exports.NoWritableDataOfItsOwn
+  set(ignored install_and_consume readme_consumer abi_baseline Exports.NoWritableDataOfItsOwn
               Exports.DataObjectsAreReadOnlyWithExactSizeAndAlignment)
   # The script checks are found where they are registered: an add_test whose
   # command runs one of the two scripts (CMake 3.25 cannot read the command of

@@ -55,6 +55,9 @@ install(FILES ${PROJECT_BINARY_DIR}/texelkit-config.cmake ${PROJECT_BINARY_DIR}/
               ${PROJECT_SOURCE_DIR}/cmake/i386-clang.cmake
   DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR} COMPONENT development)
 
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+
 # The file finds its prefix from its own place, so the tree can be moved.
 file(RELATIVE_PATH TEXELKIT_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit.pc.in ${PROJECT_BINARY_DIR}/texelkit.pc @ONLY)

@@ -48,17 +48,7 @@ fi
 
 root=$work/root
 for deb in "$runtime" "$development" "$tools"; do dpkg-deb -x "$deb" "$root"; done
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$src/examples/consumer" -B "$work/consumer" "${generator[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/usr/lib/cmake/texelkit/i386-clang.cmake" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-"$work/consumer/texelkit-consumer"
-export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig
-# shellcheck disable=SC2046
-clang --target=i386-unknown-linux-gnu $(pkg-config --cflags texelkit) "$src/examples/consumer/consumer.c" \
-  -o "$work/consumer-pc" -Wl,--as-needed $(pkg-config --libs texelkit) -Wl,-rpath,"$root/usr/lib"
-"$work/consumer-pc"
+"$(dirname "$0")/build_consumer.sh" "$root/usr" "$src" "$work" "$root/usr/lib/cmake/texelkit/i386-clang.cmake"
 
 [ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query $version" ]
 "$root/usr/bin/texelkit-query" --format RGBA_UNORM_INT8 --sampler clamp,linear,normalized |

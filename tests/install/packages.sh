@@ -29,7 +29,8 @@ has "$runtime" usr/lib/libtexelkit.so.$version usr/lib/libtexelkit.so.$major usr
   usr/share/doc/texelkit/LICENSE
 has "$development" usr/include/texelkit/texelkit.h usr/include/texelkit/texelkit_cl.h usr/include/texelkit/types.h \
   usr/lib/libtexelkit.so usr/lib/pkgconfig/texelkit.pc usr/lib/cmake/texelkit/texelkit-config.cmake \
-  usr/lib/cmake/texelkit/i386-clang.cmake usr/share/texelkit/texelkit.json usr/share/texelkit/texelkit.schema.json
+  usr/lib/cmake/texelkit/i386-clang.cmake usr/share/texelkit/texelkit.json usr/share/texelkit/texelkit.schema.json \
+  usr/share/doc/texelkit/sampler-map.md
 has "$tools" usr/bin/texelkit-query usr/share/man/man1/texelkit-query.1
 # Shared objects only in the runtime package, no header or program in it.
 if contents "$runtime" | grep -E '^usr/(include|bin)/|\.so$'; then

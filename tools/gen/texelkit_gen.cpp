@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,9 @@ void print_header(const Tables& t) {
       " * types.h, passed and returned by value in xmm/ymm registers; a 16-lane vector travels as\n"
       " * two 256-bit halves, and vector parts after the third go to stack slots aligned to their\n"
       " * size (16 or 32 bytes).\n"
-      " * texelkit.json describes the same entries for tools.\n"
+      " * texelkit.json describes the same entries for tools (with every argument's register or\n"
+      " * stack slot), and maps every OpenCL sampler to its translation and read entries, as\n"
+      " * share/doc/texelkit/sampler-map.md does for readers.\n"
       " *\n"
       " * No entry validates its arguments. Common preconditions:\n"
       " *  - the descriptor is 16-byte aligned and filled as types.h describes;\n"
@@ -628,31 +631,55 @@ const Format* format_named(const std::string& name) {
   return nullptr;
 }
 
-// The caller's obligations for one entry: what each pointer parameter must
-// point to (alignment from the entry's own format or vector width), then the
-// family's preconditions.
+// The caller's obligations for one entry, one item per parameter it
+// constrains and one per condition of its variant: alignment and extent
+// from the entry's own format and group size, what base must be, which
+// coordinates a NO_CLAMP read may be given.
 std::vector<std::string> preconditions(const Entry& e, const gen::Family& family, const std::string& format) {
   std::vector<std::string> out;
   const Format* fmt = format_named(format);
+  const std::string key = family.key;
+  const gen::Variant v = gen::variant_of(e.symbol);
+  auto bytes = [](int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
   for (const gen::Param& p : gen::params_of(e.params)) {
     const std::string& t = p.type;
+    const std::string& n = p.name;
     if (t == "const ImageDescriptor*") {
-      out.push_back(p.name + ": a descriptor filled as texelkit/types.h describes, 16-byte aligned");
+      if (key != "fallback")
+        out.push_back(n + ": a descriptor filled as texelkit/types.h describes (maxCoord = size - 1, sizeF = size, "
+                          "pitch, boundsMask selecting only axes the image has), 16-byte aligned");
+    } else if (n == "base" && key != "fallback") {
+      out.push_back(key == "soa_read" ? "base: image->pixels" : "base: the address of the image's texel (0, 0, 0)");
     } else if (t == "int4*") {
-      out.push_back(p.name + ": 16-byte aligned, 16 writable bytes");
-    } else if ((p.name == "texel" || p.name.rfind("texel", 0) == 0) && fmt) {
-      out.push_back(p.name + (fmt->bytes == 16 ? ": 16-byte aligned" : ": any address") + ", " +
-                    std::to_string(fmt->bytes) + (t.rfind("const", 0) == 0 ? " readable" : " writable") +
-                    " bytes");
+      out.push_back(n + ": 16-byte aligned, 16 writable bytes");
+    } else if (n.rfind("texel", 0) == 0 && fmt) {
+      bool reads = key == "decode" || key == "soa_gather";
+      std::string where = fmt->bytes == 16 ? "16-byte aligned" : "any address";
+      std::string item = n + ": " + bytes(fmt->bytes) + (reads ? " readable" : " writable") + ", " + where;
+      if (e.symbol.find("_oob") != std::string::npos) item += ", read only where inside is -1";
+      out.push_back(item);
     } else if (t.size() > 1 && t.back() == '*' && vector_bytes(t.substr(0, t.size() - 1)) > 0) {
-      int bytes = vector_bytes(t.substr(0, t.size() - 1));
-      out.push_back(p.name + ": " + std::to_string(bytes) + " writable bytes");
+      int size = vector_bytes(t.substr(0, t.size() - 1));
+      bool whole = (key == "soa_read" && format == "RGBA_UNSIGNED_INT8") || key == "soa_gather";
+      // Whole-vector stores: aligned to the vector, at most to 32 bytes (a 16-lane one is two halves).
+      out.push_back(n + ": " + bytes(size) + " writable, " + (whole ? std::to_string(std::min(size, 32)) : "4") +
+                    "-byte aligned");
+    } else if (t == "void**") {
+      out.push_back(n + ": 4 writable bytes, 4-byte aligned");
+    } else if (t == "uint16_t*") {
+      out.push_back(n + ": 2 writable bytes, 2-byte aligned");
     }
   }
-  if (*family.preconditions) {
-    std::string text = replace_all(family.preconditions, "\n", " ");
-    out.push_back(text);
+  if (v.border == "NO_CLAMP") {
+    if (key == "read_nearest") out.push_back("coord inside the image on every axis whose pitch is not 0");
+    if (key == "read_linear") out.push_back("coord0 and coord1 inside the image on every axis whose pitch is not 0");
+    if (key == "soa_read") out.push_back("every (x_i, y_i) inside the image");
   }
+  if (key == "read_linear" && !v.filter.empty())
+    out.push_back("pitch 0 in the lanes of the axes the image lacks (a NONE translation of 0.0 gives a lower corner "
+                  "of -1 there, and lanes x, y and z of both corners enter the address)");
+  if ((key == "translate_nearest" || key == "translate_linear") && v.mode == "NONE")
+    out.push_back("the result is not limited to the image: a CLAMP read, or coordinates known to be inside");
   return out;
 }
 

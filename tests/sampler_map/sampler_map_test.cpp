@@ -238,8 +238,24 @@ const long kIntCoords[] = {INT32_MIN, -2, -1, 0, 1, 2, 3, 4, 5};
 using NearestTranslation = tk_int4 (*)(tk_float4, const ImageDescriptor*);
 using LinearTranslation = tk_float4 (*)(tk_float4, const ImageDescriptor*, tk_int4*, tk_int4*);
 using IntTranslation = tk_int4 (*)(tk_int4, const ImageDescriptor*);
-using NearestRead = tk_int4 (*)(tk_int4, const ImageDescriptor*, const void*);
+template <class Colour4>
+using NearestReadOf = Colour4 (*)(tk_int4, const ImageDescriptor*, const void*);
 using LinearRead = tk_float4 (*)(tk_int4, tk_int4, tk_float4, const ImageDescriptor*, const void*);
+
+// A nearest read through the pointer type of its colour class; the lanes' bits.
+tk_int4 nearest_read(const std::string& name, const Format& f, tk_int4 coord, const Image& image) {
+  tk_int4 bits;
+  if (f.float_class) {
+    tk_float4 c = entry<NearestReadOf<tk_float4>>(name)(coord, &image.descriptor, image.texels);
+    std::memcpy(&bits, &c, sizeof bits);
+  } else if (f.soa) {
+    tk_uint4 c = entry<NearestReadOf<tk_uint4>>(name)(coord, &image.descriptor, image.texels);
+    std::memcpy(&bits, &c, sizeof bits);
+  } else {
+    bits = entry<NearestReadOf<tk_int4>>(name)(coord, &image.descriptor, image.texels);
+  }
+  return bits;
+}
 
 // Every point of a grid over the image's axes (absent axes at 0), values
 // from `per_axis`.
@@ -263,7 +279,7 @@ void run_float_row(const Row& r, const Format& f) {
     Colour got;
     if (r.filter == "NEAREST") {
       tk_int4 texel = entry<NearestTranslation>(r.translation)(coord, &image.descriptor);
-      got = lanes(entry<NearestRead>(read_name(r, f))(texel, &image.descriptor, image.texels), f);
+      got = lanes(nearest_read(read_name(r, f), f, texel, image), f);
     } else {
       alignas(16) tk_int4 lower, upper;
       tk_float4 weights = entry<LinearTranslation>(r.translation)(coord, &image.descriptor, &lower, &upper);
@@ -286,7 +302,7 @@ void run_integer_row(const Row& r, const Format& f) {
   grid(kIntCoords, r.dim, [&](long x, long y, long z) {
     tk_int4 coord{int32_t(x), int32_t(y), int32_t(z), 0};
     if (!r.translation.empty()) coord = entry<IntTranslation>(r.translation)(coord, &image.descriptor);
-    Colour got = lanes(entry<NearestRead>(read_name(r, f))(coord, &image.descriptor, image.texels), f);
+    Colour got = lanes(nearest_read(read_name(r, f), f, coord, image), f);
     Colour want = image.at(integer_index(r.addressing, x, image.n[0]), integer_index(r.addressing, y, image.n[1]),
                            integer_index(r.addressing, z, image.n[2]));
     for (int l = 0; l < 4; ++l)

@@ -3,11 +3,16 @@
 # script and the export lists the tests compare the built library with.
 add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/tools/gen/texelkit_gen.cpp)
 target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR})
+# The version the generated header and manifest state: the project's.
+target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  TK_VERSION_MINOR=${PROJECT_VERSION_MINOR} TK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
 set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
 set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
 set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
+# The manifest's JSON schema, written by hand and installed beside it.
+set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/tools/gen/texelkit.schema.json)
 set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)

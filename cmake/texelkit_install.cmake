@@ -1,7 +1,12 @@
 # Installation: the library, the checked library and the platform layer
-# (each when it is built), the headers, the manifest, the bitcode module, a pkg-config file and a
-# CMake package with the imported targets texelkit::texelkit and
-# texelkit::texelkit-checked.
+# (each when it is built), the headers, the manifest and its schema, the
+# bitcode module, a pkg-config file, a CMake package with the imported targets
+# texelkit::texelkit and texelkit::texelkit-checked, and the toolchain file
+# that makes a consumer's CMake project build for i386.
+#
+# Every rule names its package component (cmake/texelkit_package.cmake):
+# runtime (the shared objects), development (everything a build against the
+# library needs) and tools (programs and their man pages).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -23,13 +28,14 @@ foreach(library ${texelkit_libraries})
 endforeach()
 
 install(TARGETS ${installed_targets} EXPORT texelkit-targets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/include/texelkit/types.h ${TEXELKIT_HEADER} ${TEXELKIT_CL_HEADER}
               ${TEXELKIT_FORMAT_TABLE}
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit)
-install(FILES ${TEXELKIT_MANIFEST} DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit COMPONENT development)
+install(FILES ${TEXELKIT_MANIFEST} ${TEXELKIT_MANIFEST_SCHEMA}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit COMPONENT development)
 # texelkit.bc, for kernel compilers that link the library in (TEXELKIT_BITCODE
 # of the CMake package, the pkg-config variable bitcode).
 set(TEXELKIT_BITCODE_INSTALLDIR ${CMAKE_INSTALL_LIBDIR}/texelkit)
@@ -37,16 +43,30 @@ if(TARGET texelkit-bc)
   install(FILES ${TEXELKIT_BITCODE} DESTINATION ${TEXELKIT_BITCODE_INSTALLDIR} COMPONENT development)
 endif()
 
-install(EXPORT texelkit-targets NAMESPACE texelkit:: DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR})
+install(EXPORT texelkit-targets NAMESPACE texelkit:: DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR}
+  COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/texelkit-config.cmake.in
   ${PROJECT_BINARY_DIR}/texelkit-config.cmake INSTALL_DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR}
   PATH_VARS CMAKE_INSTALL_DATADIR TEXELKIT_BITCODE_INSTALLDIR)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
+# The version check CMake writes, wrapped by one that tells a 64-bit project
+# how to build for i386 instead of only refusing it.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/texelkit-config-version-basic.cmake
   COMPATIBILITY SameMajorVersion)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit-config-version.cmake.in
+  ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake @ONLY)
+# The toolchain file the library is built with serves its consumers too:
+#   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/texelkit/i386-clang.cmake
 install(FILES ${PROJECT_BINARY_DIR}/texelkit-config.cmake ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
-  DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR})
+              ${PROJECT_BINARY_DIR}/texelkit-config-version-basic.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/i386-clang.cmake
+  DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR} COMPONENT development)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sampler-map.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
 
 # The file finds its prefix from its own place, so the tree can be moved.
 file(RELATIVE_PATH TEXELKIT_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit.pc.in ${PROJECT_BINARY_DIR}/texelkit.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/texelkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/texelkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)

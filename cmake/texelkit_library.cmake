@@ -40,9 +40,11 @@ function(texelkit_library_compile_settings target)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # -g: the debug information describes every exported type and offset, so
+  # the ABI baseline (abi/) compares more than names; it changes no code.
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
-    -fno-semantic-interposition -Wall -Wextra)
+    -fno-semantic-interposition ${TEXELKIT_DEBUG_INFO} -Wall -Wextra)
 endfunction()
 
 # The vector registers each scalar entry writes, which it zeroes before it

@@ -23,8 +23,11 @@ add_link_options(-fsanitize=address,undefined)
 #    and counts it in the symbol's size;
 #  - Exports.NoWritableDataOfItsOwn: ASan's descriptors of those globals
 #    lie in .data and .data.rel.ro;
-#  - install_and_consume: it builds an uninstrumented consumer, which cannot
-#    provide the runtime the installed library refers to.
+#  - install_and_consume, readme_consumer, packages_build_and_serve_the_consumer:
+#    they build uninstrumented consumers, which cannot provide the runtime the
+#    installed library refers to;
+#  - abi_baseline: the baseline describes the release libraries, and ASan's
+#    redzones change every data object's size;
 #  - scalar_entries_zero_with_idioms: it reads the release machine code of the
 #    return paths, where instrumented entries call the sanitizer runtime and
 #    zero every register after it (the register values themselves are still
@@ -36,7 +39,8 @@ function(texelkit_sanitize_finish)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
   endforeach()
 
-  set(ignored install_and_consume scalar_entries_zero_with_idioms Exports.NoWritableDataOfItsOwn
+  set(ignored install_and_consume readme_consumer packages_build_and_serve_the_consumer abi_baseline
+              scalar_entries_zero_with_idioms Exports.NoWritableDataOfItsOwn
               Exports.DataObjectsAreReadOnlyWithExactSizeAndAlignment)
   # The script checks are found where they are registered: an add_test whose
   # command runs one of the two scripts (CMake 3.25 cannot read the command of

@@ -3,8 +3,11 @@
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
 # ninja, the GoogleTest sources, stb (PNG I/O of the tools), clang 14's i386
 # sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
-# the fuzz targets) and python3. Runs apt-get when root, otherwise prints the
-# command to run. Extra package names given as arguments are added to the list
+# the fuzz targets), python3 (the build's small scripts, texelkit-query) with
+# python3-jsonschema (the manifest's schema test), pkgconf (the pkg-config
+# consumers of the installed tree) and abigail-tools (abidw and abidiff: the
+# ABI baseline test). Runs apt-get when root, otherwise prints the command to
+# run. Extra package names given as arguments are added to the list
 # (tools/run-bench.sh passes the benchmark peer's packages).
 set -euo pipefail
 
@@ -15,7 +18,8 @@ extra=()
 for arg in "$@"; do
   if [ "$arg" = --with-peer ]; then extra+=("${peer_packages[@]}"); else extra+=("$arg"); fi
 done
-packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev "${extra[@]}")
+packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
+          python3 python3-jsonschema pkgconf abigail-tools "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,9 +27,6 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-# The build runs small Python scripts; any python3 on PATH will do.
-command -v python3 >/dev/null || missing+=(python3)
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

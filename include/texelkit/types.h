@@ -8,6 +8,12 @@
 #ifndef TEXELKIT_TYPES_H
 #define TEXELKIT_TYPES_H
 
+/* One line, not a cascade of errors, when included by a 64-bit (or other
+ * non-i386) compile. */
+#if !defined(__i386__)
+#error "texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)"
+#else
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -94,4 +100,5 @@ TK_STATIC_CHECK(sizeF_offset, offsetof(ImageDescriptor, sizeF) == 1632);
 TK_STATIC_CHECK(boundsMask_offset, offsetof(ImageDescriptor, boundsMask) == 1652);
 #undef TK_STATIC_CHECK
 
+#endif /* 32-bit x86 */
 #endif /* TEXELKIT_TYPES_H */

@@ -12,20 +12,10 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 test -f "$prefix/usr/include/texelkit/texelkit_cl.h"
 test -f "$prefix/usr/share/texelkit/texelkit.json"
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$src/examples/consumer" -B "$prefix/consumer" "${generator[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i386-clang.cmake" -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
-cmake --build "$prefix/consumer" >/dev/null
-"$prefix/consumer/texelkit-consumer"
-
+"$(dirname "$0")/build_consumer.sh" "$prefix/usr" "$src" "$prefix" "$src/cmake/i386-clang.cmake"
 pcdir=$(dirname "$(find "$prefix/usr" -name texelkit.pc)")
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs texelkit)
 libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir texelkit)
-# shellcheck disable=SC2086
-clang --target=i386-unknown-linux-gnu -std=c99 "$src/examples/consumer/consumer.c" $flags \
-  -Wl,-rpath,"$libdir" -o "$prefix/consumer-pc"
-"$prefix/consumer-pc"
 
 # The bitcode module, found through both.
 bitcode=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=bitcode texelkit)

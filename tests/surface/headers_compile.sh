@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # headers_compile.sh INCLUDE_DIR... : the public headers compile as C99 (clang
-# and gcc -m32), as C++ (clang++ and g++ -m32) and as OpenCL C 2.0 for i386.
+# and gcc -m32), as C++ (clang++ and g++ -m32) and as OpenCL C 2.0 for i386;
+# a compile they cannot serve (64-bit C or C++, OpenCL C before 2.0, a 64-bit
+# kernel) stops with exactly one error, the header's own message.
 set -euo pipefail
 inc=()
 for d in "$@"; do inc+=(-I"$d"); done
@@ -14,4 +16,32 @@ echo "$src" | clang++ --target=i386-unknown-linux-gnu "${cpu[@]}" -std=c++17 "${
 echo "$src" | g++ -m32 "${cpu[@]}" -std=c++17 "${strict[@]}" "${inc[@]}" -x c++ -
 echo '#include "texelkit/texelkit_cl.h"' |
   clang --target=i386-unknown-linux-gnu "${cpu[@]}" -x cl -cl-std=CL2.0 "${strict[@]}" "${inc[@]}" -
-echo "headers compile as C99, C++ and OpenCL C"
+
+# refuses MESSAGE COMPILER ARGS... : the compile of stdin fails with one error
+# line, and it carries MESSAGE.
+refuses() {
+  local message=$1 log
+  shift
+  log=$(mktemp)
+  if "$@" -fsyntax-only "${inc[@]}" - 2>"$log"; then
+    echo "compiled, but should stop: $*" >&2
+    exit 1
+  fi
+  local errors
+  errors=$(grep -c 'error:' "$log" || true)
+  if [ "$errors" != 1 ] || ! grep -q "$message" "$log"; then
+    echo "expected one error '$message' from: $*" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+bits='texelkit is a 32-bit x86 library'
+for header in texelkit.h types.h; do
+  echo "#include \"texelkit/$header\"" | refuses "$bits" clang --target=x86_64-linux-gnu -x c
+  echo "#include \"texelkit/$header\"" | refuses "$bits" g++ -m64 -x c++
+done
+echo '#include "texelkit/texelkit_cl.h"' |
+  refuses 'needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0' clang --target=i386-unknown-linux-gnu -x cl
+echo '#include "texelkit/texelkit_cl.h"' | refuses "$bits" clang --target=x86_64-linux-gnu -x cl -cl-std=CL2.0
+echo "headers compile as C99, C++ and OpenCL C, and refuse other compiles in one line"

@@ -8,17 +8,29 @@
 //   manifest        JSON description of every entry and data object
 //   cl-calls        OpenCL C source calling every entry once through the
 //                   OpenCL C header (the test that its declarations link)
+//   sampler-map     docs/sampler-map.md: the entries that serve each sampler
+//                   (the manifest carries the same rows)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame/export.h"  // TK_WHEN, used by the rows
 #include "tools/gen/families.h"
+#include "tools/gen/samplers.h"
+
+// The library version, from the build's project version.
+#if !defined(TK_VERSION_MAJOR) || !defined(TK_VERSION_MINOR) || !defined(TK_VERSION_PATCH)
+#error "texelkit-gen is built with TK_VERSION_MAJOR, TK_VERSION_MINOR and TK_VERSION_PATCH"
+#endif
+#define TK_STRINGIFY_(x) #x
+#define TK_STRINGIFY(x) TK_STRINGIFY_(x)
+#define TK_VERSION_STRING TK_STRINGIFY(TK_VERSION_MAJOR) "." TK_STRINGIFY(TK_VERSION_MINOR) "." TK_STRINGIFY(TK_VERSION_PATCH)
 
 namespace {
 
@@ -35,6 +47,8 @@ const std::vector<Format> kFormats = {
 
 struct Entry {
   std::string symbol, c_name, result, params;
+  std::string format;  // the format a per-format row was expanded for ("" for single rows)
+  int group = 0;       // N of a per-group-size row (0 otherwise)
 };
 
 struct Data {
@@ -63,11 +77,12 @@ struct Tables {
   std::vector<Entry> entries;
   std::vector<Data> data;
 
-  void family(Filter f, const std::string& name, const std::string& result, const std::string& params) {
+  void family(Filter f, const std::string& name, const std::string& result, const std::string& params,
+              int group = 0) {
     for (const Format& fmt : kFormats) {
       if (!selects(f, fmt)) continue;
       auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
-      entries.push_back({sub(name), sub(name), sub(result), sub(params)});
+      entries.push_back({sub(name), sub(name), sub(result), sub(params), fmt.name, group});
     }
   }
   // The family once per group size N: %N is N, %I and %U the int and uint
@@ -82,7 +97,7 @@ struct Tables {
         s = replace_all(s, "%U", "uint" + N);
         return replace_all(s, "%P", pointers);
       };
-      family(f, sub(name), sub(result), sub(params));
+      family(f, sub(name), sub(result), sub(params), n);
     }
   }
   void entry(const char* name, const char* result, const char* params) {
@@ -180,6 +195,27 @@ void print_declarations(const Tables& t, Print print_declaration) {
   }
 }
 
+// The headers stop with one line when included by a compile they cannot
+// serve (the declarations that follow would only add errors of their own).
+const char* k32BitGuard =
+    "#if !defined(__i386__)\n"
+    "#error \"texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)\"\n"
+    "#else\n\n";
+const char* kClStandardGuard =
+    "#if !defined(__OPENCL_C_VERSION__) || __OPENCL_C_VERSION__ < 200\n"
+    "#error \"texelkit_cl.h needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0\"\n"
+    "#elif !defined(__i386__)\n"
+    "#error \"texelkit is a 32-bit x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu)\"\n"
+    "#else\n\n";
+
+// An entry's declaration in texelkit.h.
+std::string c_declaration(const Entry& e) {
+  std::string params = e.params.empty() ? "void" : c_types(e.params);
+  std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
+  return c_types(e.result) + " " + e.c_name + "(" + params + ")" + label +
+         (has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+}
+
 const char* kDataComment =
     "Read-only data objects: border colours, conversion constants, bit masks and the sRGB\n"
     "decoding table (entry i: the linear value of sRGB byte i). 16-byte objects are 16-byte\n"
@@ -225,7 +261,9 @@ void print_header(const Tables& t) {
       " * types.h, passed and returned by value in xmm/ymm registers; a 16-lane vector travels as\n"
       " * two 256-bit halves, and vector parts after the third go to stack slots aligned to their\n"
       " * size (16 or 32 bytes).\n"
-      " * texelkit.json describes the same entries for tools.\n"
+      " * texelkit.json describes the same entries for tools (with every argument's register or\n"
+      " * stack slot), and maps every OpenCL sampler to its translation and read entries, as\n"
+      " * share/doc/texelkit/sampler-map.md does for readers.\n"
       " *\n"
       " * No entry validates its arguments. Common preconditions:\n"
       " *  - the descriptor is 16-byte aligned and filled as types.h describes;\n"
@@ -247,26 +285,29 @@ void print_header(const Tables& t) {
       " * holds in the checked library. The soa*_ and __ocl_ entries promise nothing of this.\n"
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_H\n#define TEXELKIT_TEXELKIT_H\n\n"
+      "%s"
       "#include \"texelkit/types.h\"\n\n"
+      "/* The library's version (semantic versioning: the major number changes with any\n"
+      " * incompatible change of names, parameters, results, calling forms, descriptor\n"
+      " * offsets or results' bits; the minor number with additions; the patch number\n"
+      " * with fixes). It is also the shared object's version, libtexelkit.so.MAJOR.MINOR.PATCH. */\n"
+      "#define TEXELKIT_VERSION_MAJOR %d\n#define TEXELKIT_VERSION_MINOR %d\n#define TEXELKIT_VERSION_PATCH %d\n"
+      "#define TEXELKIT_VERSION_STRING \"%s\"\n\n"
       "/* The address spaces of a kernel's image (1) and generic pointers (4), in which the SoA helpers\n"
       " * that take an image are defined (every address space is the same flat memory on this device). */\n"
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
-      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n");
+      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
+      k32BitGuard, TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
-    std::string params = e.params.empty() ? "void" : c_types(e.params);
-    std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
-    std::string form = has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "";
-    if (takes_image(e)) {
-      print_kernel_form(e, form);
-      return;
-    }
-    std::printf("%s %s(%s)%s%s;\n", c_types(e.result).c_str(), e.c_name.c_str(), params.c_str(), label.c_str(),
-                form.c_str());
+    if (takes_image(e))
+      print_kernel_form(e, has_16_lane_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+    else
+      std::printf("%s;\n", c_declaration(e).c_str());
   });
   std::printf("\n/* %s\n */\n", comment_lines(kDataComment).c_str() + 3);
   for (const Data& d : t.data) std::printf("extern const %s;\n", c_declarator(d.ctype, d.name).c_str());
-  std::printf("\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* TEXELKIT_TEXELKIT_H */\n");
+  std::printf("\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* 32-bit x86 */\n#endif /* TEXELKIT_TEXELKIT_H */\n");
 }
 
 // A row's C type as OpenCL C spells it. Vector types keep their names (they
@@ -338,6 +379,14 @@ void print_cl_private_form(const Entry& e) {
               e.c_name.c_str(), args.c_str());
 }
 
+// An entry's declaration in texelkit_cl.h.
+std::string cl_declaration(const Entry& e) {
+  std::string result = cl_scalar_types(e.result);
+  if (mangled(e))
+    return result + " __attribute__((overloadable)) " + gen::base_name(e.symbol) + "(" + cl_params(e) + ")";
+  return result + " " + e.c_name + "(" + cl_params(e) + ")";
+}
+
 void print_cl_header(const Tables& t) {
   std::printf(
       "/* texelkit for OpenCL C: every entry point declared the way a kernel calls it.\n"
@@ -352,18 +401,15 @@ void print_cl_header(const Tables& t) {
       " * Preconditions, and what the vector registers hold on return, are those of texelkit.h.\n"
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_CL_H\n#define TEXELKIT_TEXELKIT_CL_H\n\n"
-      "typedef struct ImageDescriptor ImageDescriptor;\n");
+      "%s"
+      "typedef struct ImageDescriptor ImageDescriptor;\n", kClStandardGuard);
   print_declarations(t, [](const Entry& e) {
-    std::string result = cl_scalar_types(e.result);
-    if (mangled(e))
-      std::printf("%s __attribute__((overloadable)) %s(%s);\n", result.c_str(), gen::base_name(e.symbol).c_str(),
-                  cl_params(e).c_str());
-    else if (needs_private_form(e))
+    if (needs_private_form(e))
       print_cl_private_form(e);
     else
-      std::printf("%s %s(%s);\n", result.c_str(), e.c_name.c_str(), cl_params(e).c_str());
+      std::printf("%s;\n", cl_declaration(e).c_str());
   });
-  std::printf("\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
+  std::printf("\n#endif /* OpenCL C 2.0, 32-bit x86 */\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
 }
 
 // One forwarding function per entry: compiled and listed with nm -u, the
@@ -446,43 +492,349 @@ std::string calling_note(const Entry& e) {
   return note;
 }
 
+// The formats a sampler row's read exists for.
+std::vector<const Format*> row_formats(const gen::SamplerRow& r) {
+  std::vector<const Format*> out;
+  for (const Format& f : kFormats)
+    if (r.formats == "all" || (r.formats == "linear" && f.linear) || (r.formats == "soa" && f.soa)) out.push_back(&f);
+  return out;
+}
+
+const Entry* entry_named(const Tables& t, const std::string& c_name) {
+  for (const Entry& e : t.entries)
+    if (e.c_name == c_name) return &e;
+  return nullptr;
+}
+
+// How a kernel's __global pointer reaches an entry's base parameter, from
+// the parameter's type in texelkit_cl.h.
+std::string cl_base_note(const Entry& e) {
+  for (const gen::Param& p : gen::params_of(e.params)) {
+    if (p.name != "base") continue;
+    std::string cl = cl_param(p, e);
+    std::string type = cl.substr(0, cl.rfind(' '));
+    if (type.rfind("__private", 0) == 0)
+      return "base is " + type + ": a kernel passes its __global pointer p as (" + type + ")(__generic void*)p";
+    if (type.find("__global") != std::string::npos) return "base is " + type + ": a kernel passes its __global pointer";
+    return "base is " + type + " (generic in OpenCL C 2.0): a kernel passes its __global pointer as it is";
+  }
+  return "";
+}
+
+// Every row, each entry checked against the export rows for every format of
+// the row (a map naming a missing entry stops the generator).
+std::vector<gen::SamplerRow> checked_sampler_rows(const Tables& t) {
+  std::vector<gen::SamplerRow> rows = gen::sampler_rows();
+  for (const gen::SamplerRow& r : rows)
+    for (const Format* f : row_formats(r))
+      for (const std::string& name : {r.translation, replace_all(r.read, "%F", f->name)})
+        if (!name.empty() && !entry_named(t, name)) {
+          std::fprintf(stderr, "texelkit-gen: sampler row %s names %s, which is not exported\n",
+                       gen::sampler_key(r).c_str(), name.c_str());
+          std::exit(1);
+        }
+  return rows;
+}
+
+const char* kSoaBaseNote =
+    "the descriptor's pixels, the image's texel storage (the group reads of the formats other than "
+    "RGBA_UNSIGNED_INT8 address from pixels itself)";
+const char* kScalarBaseNote = "the image's texel storage, the address of texel (0, 0, 0)";
+
+void print_sampler_map_json(const Tables& t) {
+  std::printf("  \"samplers\": {\n    \"descriptor\": {");
+  for (int dim = 1; dim <= 3; ++dim) {
+    gen::DescriptorFill d = gen::descriptor_fill(dim);
+    std::printf("%s\n      \"%dD\": {\"size\": %s, \"maxCoord\": %s, \"sizeF\": %s, \"pitch\": %s, \"boundsMask\": %s, "
+                "\"coordinate\": %s}",
+                dim > 1 ? "," : "", dim, json(d.size).c_str(), json(d.maxCoord).c_str(), json(d.sizeF).c_str(),
+                json(d.pitch).c_str(), json(d.boundsMask).c_str(), json(d.coordinate).c_str());
+  }
+  std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"trans_coord_float_UNDEFINED\", "
+              "\"translation_linear\": \"trans_coord_float_float_UNDEFINED\", \"read_float\": "
+              "\"read_sample_UNDEFINED_QUAD_FLOAT\", \"read_int\": \"read_sample_UNDEFINED_QUAD_INT\"},\n"
+              "    \"rows\": [\n");
+  std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const gen::SamplerRow& r = rows[i];
+    const Entry* read = entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name));
+    std::string base = std::string(r.group ? kSoaBaseNote : kScalarBaseNote) + "; " + cl_base_note(*read);
+    std::printf("      {\"key\": %s, \"addressing\": %s, \"filter\": %s, \"coordinates\": %s, \"dim\": %d, "
+                "\"group\": %d, \"translation\": %s, \"read\": %s, \"formats\": %s, \"read_variant\": %s, "
+                "\"base\": %s}%s\n",
+                json(gen::sampler_key(r)).c_str(), json(r.addressing).c_str(), json(r.filter).c_str(),
+                json(r.coordinates).c_str(), r.dim, r.group, r.translation.empty() ? "null" : json(r.translation).c_str(),
+                json(r.read).c_str(), json(r.formats).c_str(), json(r.why).c_str(), json(base).c_str(),
+                i + 1 < rows.size() ? "," : "");
+  }
+  std::printf("    ]\n  }\n");
+}
+
+// docs/sampler-map.md: the same map for readers.
+void print_sampler_map_md(const Tables& t) {
+  std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
+  std::printf(
+      "# Sampler map\n\n"
+      "<!-- Generated by texelkit-gen sampler-map from coords/samplers.def, frame/formats.def and the export\n"
+      "     rows; tests/sampler_map checks that this file is current. -->\n\n"
+      "Which entries serve an image read of a kernel, in the order it calls them: the translation turns the\n"
+      "sampler coordinate into integer texel coordinates, the read fetches (and filters) the texels. `<FORMAT>`\n"
+      "is the image's format, for example `RGBA_UNORM_INT8`. The same map is in `texelkit.json` (`samplers`), and\n"
+      "`texelkit-query --format F --sampler ADDRESSING,FILTER,COORDINATES --dim D` prints the entries of one row\n"
+      "with their prototypes.\n\n"
+      "The word CLAMP means two things: `CLK_ADDRESS_CLAMP` is the border addressing mode, served by a `NONE`\n"
+      "translation and a `CLAMP` read (the read that tests bounds and returns the border colour); the\n"
+      "`CLAMP_TO_EDGE` translation is `CLK_ADDRESS_CLAMP_TO_EDGE`.\n\n"
+      "## Float coordinates\n\n"
+      "| Addressing | Filter | Coordinates | Image | Translation | Read |\n|---|---|---|---|---|---|\n");
+  for (const gen::SamplerRow& r : rows)
+    if (r.coordinates != "integer")
+      std::printf("| `CLK_ADDRESS_%s` | `CLK_FILTER_%s` | %s | %dD | `%s` | `%s` |\n", r.addressing.c_str(),
+                  r.filter.c_str(), r.coordinates.c_str(), r.dim, r.translation.c_str(),
+                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+  std::printf(
+      "\nLinear reads exist for the float-class formats only (`LINEAR` column of `formats.def`). `REPEAT` and\n"
+      "`MIRRORED_REPEAT` with unnormalized coordinates and linear filtering of integer formats have no defined\n"
+      "result: a runtime that must bind something binds the fallback entries `trans_coord_float_UNDEFINED`\n"
+      "(nearest) or `trans_coord_float_float_UNDEFINED` (linear) and `read_sample_UNDEFINED_QUAD_FLOAT` or\n"
+      "`read_sample_UNDEFINED_QUAD_INT`, which return zeros.\n\n"
+      "Why the read variant:\n\n");
+  std::set<std::string> said;
+  for (const gen::SamplerRow& r : rows)
+    if (said.insert(r.addressing).second)
+      std::printf("- `%s`: %s read, because %s.\n", r.addressing.c_str(),
+                  r.read.find("NO_CLAMP") != std::string::npos ? "`NO_CLAMP`" : "`CLAMP`", r.why.c_str());
+  std::printf(
+      "\n## Integer coordinates\n\n"
+      "`read_image*` with integer coordinates takes an unnormalized nearest sampler; a read without a sampler\n"
+      "is served as `CLK_ADDRESS_NONE`. The coordinate goes to the read as it is, except under\n"
+      "`CLAMP_TO_EDGE`, where `ProjectToEdgeInt` limits it first.\n\n"
+      "| Addressing | Image | Work-items | Translation | Read |\n|---|---|---|---|---|\n");
+  for (const gen::SamplerRow& r : rows)
+    if (r.coordinates == "integer")
+      std::printf("| `CLK_ADDRESS_%s` | %dD | %s | %s | `%s` |\n", r.addressing.c_str(), r.dim,
+                  r.group ? std::to_string(r.group).c_str() : "1",
+                  r.translation.empty() ? "none" : ("`" + r.translation + "`").c_str(),
+                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+  std::printf(
+      "\nThe group reads exist for the formats with the `SOA` column set (the unsigned-integer formats); a\n"
+      "vectorized kernel passes the x and y coordinates of its N work-items as two vectors.\n\n"
+      "## The descriptor\n\n"
+      "What the runtime stores for an image of each dimension. Axes the image does not have get size 1,\n"
+      "maxCoord 0, sizeF 1.0 and pitch 0, and the kernel passes 0 in their coordinate lanes. The pitch of 0\n"
+      "matters: a `NONE` linear translation of 0.0 gives the lower corner -1, and every linear read adds\n"
+      "lanes x, y and z of both corners times the pitch to the address. `boundsMask` selects exactly the\n"
+      "axes the image has.\n\n"
+      "| Image | size | maxCoord | sizeF | pitch | boundsMask | coordinate lanes |\n|---|---|---|---|---|---|---|\n");
+  for (int dim = 1; dim <= 3; ++dim) {
+    gen::DescriptorFill d = gen::descriptor_fill(dim);
+    std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, d.size, d.maxCoord, d.sizeF, d.pitch, d.boundsMask,
+                d.coordinate);
+  }
+  const Entry* scalar = entry_named(t, "read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8");
+  const Entry* soa = entry_named(t, "soa8_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8");
+  const Entry* helper = entry_named(t, "soa8_extract_pixel_pointer_quad_ro");
+  std::printf(
+      "\n## The base address\n\n"
+      "- Scalar reads: base is %s. In OpenCL C, %s.\n"
+      "- Group reads: base is %s. In OpenCL C, %s.\n"
+      "- The mangled group helpers (`soa<N>_extract_pixel_pointer_quad`): %s.\n",
+      kScalarBaseNote, cl_base_note(*scalar).c_str(), kSoaBaseNote, cl_base_note(*soa).c_str(),
+      cl_base_note(*helper).c_str());
+}
+
+// One piece of a value's travel: a register, or a stack slot at an offset
+// from the first argument slot (the stack pointer at the call instruction).
+struct Part {
+  std::string reg;  // "" for a stack slot
+  int offset, size, align;
+};
+
+// Bytes and stack alignment of a scalar or pointer type of the rows.
+int scalar_bytes(const std::string& type) {
+  return type == "uint64_t" || type == "int64_t" || type == "double" ? 8 : 4;
+}
+
+// Where each parameter travels under the i386 calling form of the library
+// (clang, AVX2): the first three vector parts in xmm0..2 / ymm0..2 (a vector
+// wider than 32 bytes travels as 32-byte parts), every later part in a stack
+// slot aligned to its size, scalars and pointers in 4-byte-aligned slots, all
+// stack slots in parameter order.
+std::vector<std::vector<Part>> param_locations(const Entry& e) {
+  std::vector<std::vector<Part>> out;
+  int vector_part = 0, offset = 0;
+  for (const gen::Param& p : gen::params_of(e.params)) {
+    std::vector<Part> parts;
+    int n = vector_parts(p.type);
+    if (n == 0) {
+      int bytes = scalar_bytes(p.type);
+      parts.push_back({"", offset, bytes, 4});
+      offset += bytes;
+    }
+    int part_bytes = n == 1 ? vector_bytes(p.type) : 32;
+    for (int k = 0; k < n; ++k, ++vector_part) {
+      if (vector_part < 3) {
+        parts.push_back({(part_bytes == 16 ? "xmm" : "ymm") + std::to_string(vector_part), 0, part_bytes, 0});
+      } else {
+        offset = (offset + part_bytes - 1) / part_bytes * part_bytes;
+        parts.push_back({"", offset, part_bytes, part_bytes});
+        offset += part_bytes;
+      }
+    }
+    out.push_back(parts);
+  }
+  return out;
+}
+
+// Where the result comes back: vectors in xmm0 / ymm0.., 32-bit values in
+// EAX, 64-bit integers in EAX (low) and EDX (high), float on the x87 stack,
+// and the three 32-bit results that C cannot declare in EAX, EDX, ECX.
+std::vector<Part> result_location(const Entry& e) {
+  int n = vector_parts(e.result);
+  if (n == 1) return {{vector_bytes(e.result) <= 16 ? "xmm0" : "ymm0", 0, vector_bytes(e.result), 0}};
+  std::vector<Part> parts;
+  for (int k = 0; k < n; ++k) parts.push_back({"ymm" + std::to_string(k), 0, 32, 0});
+  if (n) return parts;
+  if (e.result == "void") return {};
+  if (e.result.empty()) return {{"eax", 0, 4, 0}, {"edx", 0, 4, 0}, {"ecx", 0, 4, 0}};
+  if (e.result == "uint64_t") return {{"eax", 0, 4, 0}, {"edx", 0, 4, 0}};
+  if (e.result == "float") return {{"st0", 0, 4, 0}};
+  return {{"eax", 0, 4, 0}};
+}
+
+std::string json_parts(const std::vector<Part>& parts) {
+  std::string out = "[";
+  for (const Part& p : parts) {
+    if (out.size() > 1) out += ", ";
+    if (!p.reg.empty())
+      out += "{\"register\": " + json(p.reg) + ", \"size\": " + std::to_string(p.size) + "}";
+    else
+      out += "{\"stack_offset\": " + std::to_string(p.offset) + ", \"size\": " + std::to_string(p.size) +
+             ", \"align\": " + std::to_string(p.align) + "}";
+  }
+  return out + "]";
+}
+
+const Format* format_named(const std::string& name) {
+  for (const Format& f : kFormats)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+// The caller's obligations for one entry, one item per parameter it
+// constrains and one per condition of its variant: alignment and extent
+// from the entry's own format and group size, what base must be, which
+// coordinates a NO_CLAMP read may be given.
+std::vector<std::string> preconditions(const Entry& e, const gen::Family& family, const std::string& format) {
+  std::vector<std::string> out;
+  const Format* fmt = format_named(format);
+  const std::string key = family.key;
+  const gen::Variant v = gen::variant_of(e.symbol);
+  auto bytes = [](int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
+  for (const gen::Param& p : gen::params_of(e.params)) {
+    const std::string& t = p.type;
+    const std::string& n = p.name;
+    if (t == "const ImageDescriptor*") {
+      if (key != "fallback")
+        out.push_back(n + ": a descriptor filled as texelkit/types.h describes (maxCoord = size - 1, sizeF = size, "
+                          "pitch, boundsMask selecting only axes the image has), 16-byte aligned");
+    } else if (n == "base" && key != "fallback") {
+      out.push_back(key == "soa_read" ? "base: image->pixels" : "base: the address of the image's texel (0, 0, 0)");
+    } else if (t == "int4*") {
+      out.push_back(n + ": 16-byte aligned, 16 writable bytes");
+    } else if (n.rfind("texel", 0) == 0 && fmt) {
+      bool reads = key == "decode" || key == "soa_gather";
+      std::string where = fmt->bytes == 16 ? "16-byte aligned" : "any address";
+      std::string item = n + ": " + bytes(fmt->bytes) + (reads ? " readable" : " writable") + ", " + where;
+      if (e.symbol.find("_oob") != std::string::npos) item += ", read only where inside is -1";
+      out.push_back(item);
+    } else if (t.size() > 1 && t.back() == '*' && vector_bytes(t.substr(0, t.size() - 1)) > 0) {
+      int size = vector_bytes(t.substr(0, t.size() - 1));
+      bool whole = (key == "soa_read" && format == "RGBA_UNSIGNED_INT8") || key == "soa_gather";
+      // Whole-vector stores: aligned to the vector, at most to 32 bytes (a 16-lane one is two halves).
+      out.push_back(n + ": " + bytes(size) + " writable, " + (whole ? std::to_string(std::min(size, 32)) : "4") +
+                    "-byte aligned");
+    } else if (t == "void**") {
+      out.push_back(n + ": 4 writable bytes, 4-byte aligned");
+    } else if (t == "uint16_t*") {
+      out.push_back(n + ": 2 writable bytes, 2-byte aligned");
+    }
+  }
+  if (v.border == "NO_CLAMP") {
+    if (key == "read_nearest") out.push_back("coord inside the image on every axis whose pitch is not 0");
+    if (key == "read_linear") out.push_back("coord0 and coord1 inside the image on every axis whose pitch is not 0");
+    if (key == "soa_read") out.push_back("every (x_i, y_i) inside the image");
+  }
+  if (key == "read_linear" && !v.filter.empty())
+    out.push_back("pitch 0 in the lanes of the axes the image lacks (a NONE translation of 0.0 gives a lower corner "
+                  "of -1 there, and lanes x, y and z of both corners enter the address)");
+  if ((key == "translate_nearest" || key == "translate_linear") && v.mode == "NONE")
+    out.push_back("the result is not limited to the image: a CLAMP read, or coordinates known to be inside");
+  return out;
+}
+
+const char* kSchemaVersion = "1";
+
 void print_manifest(const Tables& t) {
-  std::printf("{\n  \"library\": \"texelkit\",\n  \"entries\": [\n");
+  std::printf("{\n  \"schema_version\": %s,\n  \"library\": \"texelkit\",\n", kSchemaVersion);
+  std::printf("  \"version\": {\"major\": %d, \"minor\": %d, \"patch\": %d, \"string\": %s},\n", TK_VERSION_MAJOR,
+              TK_VERSION_MINOR, TK_VERSION_PATCH, json(TK_VERSION_STRING).c_str());
+  std::printf("  \"soname\": \"libtexelkit.so.%d\",\n  \"entries\": [\n", TK_VERSION_MAJOR);
   bool first = true;
   for (auto& [family, entries] : grouped(t)) {
     for (const Entry* e : entries) {
       gen::Variant v = gen::variant_of(e->symbol);
-      std::printf("%s    {\"name\": %s, \"symbol\": %s, \"c_name\": %s, \"family\": %s", first ? "" : ",\n",
-                  json(gen::base_name(e->symbol)).c_str(), json(e->symbol).c_str(), json(e->c_name).c_str(),
-                  json(family->key).c_str());
+      std::string format = e->format.empty() ? format_of(gen::base_name(e->symbol)) : e->format;
+      std::string group = e->group ? std::to_string(e->group) : v.group;
+      std::printf("%s    {\"key\": %s, \"name\": %s, \"symbol\": %s, \"c_name\": %s, \"family\": %s", first ? "" : ",\n",
+                  json(e->c_name).c_str(), json(gen::base_name(e->symbol)).c_str(), json(e->symbol).c_str(),
+                  json(e->c_name).c_str(), json(family->key).c_str());
       first = false;
-      std::printf(", \"format\": %s", json(format_of(gen::base_name(e->symbol))).c_str());
+      std::printf(", \"format\": %s", json(format).c_str());
       std::printf(", \"variant\": {\"group\": %s, \"filter\": %s, \"border\": %s, \"mode\": %s, "
                   "\"normalized\": %s, \"image\": %s}",
-                  json(v.group).c_str(), json(v.filter).c_str(), json(v.border).c_str(), json(v.mode).c_str(),
+                  json(group).c_str(), json(v.filter).c_str(), json(v.border).c_str(), json(v.mode).c_str(),
                   json(v.normalized).c_str(), json(v.image_access).c_str());
       std::printf(", \"params\": [");
       const char* sep = "";
+      auto locations = param_locations(*e);
+      size_t i = 0;
       for (const gen::Param& p : gen::params_of(e->params)) {
-        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s}", sep, json(p.name).c_str(),
-                    json(p.type).c_str(), json(cl_param(p, *e).substr(0, cl_param(p, *e).rfind(' '))).c_str());
+        std::string cl = cl_param(p, *e);
+        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"location\": %s}", sep, json(p.name).c_str(),
+                    json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
+                    json_parts(locations[i++]).c_str());
         sep = ", ";
       }
-      std::printf("], \"result\": %s, \"calling\": %s}", json(e->result).c_str(), json(calling_note(*e)).c_str());
+      std::string result_type = e->result.empty() ? "uint32_t[3]" : e->result;
+      std::printf("], \"result\": {\"type\": %s, \"cl_type\": %s, \"location\": %s}", json(result_type).c_str(),
+                  json(cl_scalar_types(result_type)).c_str(), json_parts(result_location(*e)).c_str());
+      std::printf(", \"c_prototype\": %s, \"cl_prototype\": %s",
+                  e->result.empty() ? "null" : json(c_declaration(*e)).c_str(),
+                  e->result.empty() ? "null" : json(cl_declaration(*e)).c_str());
+      std::printf(", \"preconditions\": [");
+      sep = "";
+      for (const std::string& p : preconditions(*e, *family, format)) {
+        std::printf("%s%s", sep, json(p).c_str());
+        sep = ", ";
+      }
+      std::printf("], \"calling\": %s}", json(calling_note(*e)).c_str());
     }
   }
   std::printf("\n  ],\n  \"data\": [\n");
   for (size_t i = 0; i < t.data.size(); ++i)
     std::printf("    {\"name\": %s, \"type\": %s, \"size\": %d, \"align\": %d}%s\n", json(t.data[i].name).c_str(),
                 json(t.data[i].ctype).c_str(), t.data[i].size, t.data[i].align, i + 1 < t.data.size() ? "," : "");
-  std::printf("  ]\n}\n");
+  std::printf("  ],\n");
+  print_sampler_map_json(t);
+  std::printf("}\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest\n");
+    std::fprintf(stderr, "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map\n");
     return 2;
   }
   Tables t;
@@ -503,6 +855,8 @@ int main(int argc, char** argv) {
     print_cl_calls(t);
   } else if (what == "manifest") {
     print_manifest(t);
+  } else if (what == "sampler-map") {
+    print_sampler_map_md(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return 2;

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""query_test.py TEXELKIT_QUERY MANIFEST
+
+texelkit-query answers for every sampler of the map and every format: the
+entries it prints, in order, are the row's translation and read for that
+format, each with the manifest's C and OpenCL C prototypes, when the format
+has the read; otherwise it exits with 1 and says why. Combinations that have
+no row (wrapping modes with unnormalized coordinates, linear integer reads,
+groups outside 2D integer reads) exit with 1 and name the fallback entries;
+bad arguments exit with 2. NAME prints the entry's record, every form of a
+shared name, and fails for an unknown one. The program itself is run for
+--version, one answer and one refusal."""
+import importlib.machinery
+import importlib.util
+import io
+import json
+import re
+import subprocess
+import sys
+
+query_path, manifest_path = sys.argv[1:]
+loader = importlib.machinery.SourceFileLoader("texelkit_query", query_path)
+spec = importlib.util.spec_from_loader("texelkit_query", loader)
+query = importlib.util.module_from_spec(spec)
+loader.exec_module(query)
+manifest = json.load(open(manifest_path))
+entries = {e["key"]: e for e in manifest["entries"]}
+formats = sorted({e["format"] for e in manifest["entries"] if e["format"]})
+failures = []
+
+
+def run(*argv):
+    out, err = io.StringIO(), io.StringIO()
+    code = query.main(["--manifest", manifest_path] + list(argv), out, err)
+    return code, out.getvalue(), err.getvalue()
+
+
+answered = refused = 0
+for row in manifest["samplers"]["rows"]:
+    words = "%s,%s,%s" % (row["addressing"].lower(), row["filter"].lower(), row["coordinates"])
+    for fmt in formats:
+        argv = ["--format", fmt, "--sampler", words, "--dim", str(row["dim"])]
+        if row["group"]:
+            argv += ["--group", str(row["group"])]
+        code, out, err = run(*argv)
+        read = row["read"].replace("%F", fmt)
+        want = ([row["translation"]] if row["translation"] else []) + [read]
+        if read in entries:
+            answered += 1
+            listed = re.findall(r"^\d+\. (\S+)$", out, re.M)
+            if code != 0 or listed != want:
+                failures.append("%s: exit %d, entries %s, want %s" % (" ".join(argv), code, listed, want))
+                continue
+            for name in want:
+                for proto in (entries[name]["c_prototype"], entries[name]["cl_prototype"]):
+                    if proto + ";" not in out:
+                        failures.append("%s: %s's prototype missing" % (" ".join(argv), name))
+            if row["base"] not in out or manifest["samplers"]["descriptor"]["%dD" % row["dim"]]["boundsMask"] not in out:
+                failures.append("%s: descriptor or base note missing" % " ".join(argv))
+        else:
+            refused += 1
+            if code != 1 or "no entries" not in err or out:
+                failures.append("%s: exit %d for a format without %s: %r" % (" ".join(argv), code, read, err))
+
+# The same answer for the OpenCL spelling of a sampler.
+code, out, _ = run("--format", "RGBA_UNORM_INT8", "--sampler",
+                   "CLK_ADDRESS_CLAMP|CLK_FILTER_LINEAR|CLK_NORMALIZED_COORDS_TRUE", "--dim", "2")
+if code or re.findall(r"^\d+\. (\S+)$", out, re.M) != ["trans_coord_float_float_NONE_TRUE_LINEAR",
+                                                       "read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8"]:
+    failures.append("the CLK_ spelling of a border linear sampler: exit %d\n%s" % (code, out))
+
+for argv, reason in [
+        (["--format", "RGBA_FLOAT", "--sampler", "repeat,nearest,unnormalized"], "normalized coordinates only"),
+        (["--format", "RGBA_FLOAT", "--sampler", "mirrored_repeat,linear,unnormalized", "--dim", "3"],
+         "normalized coordinates only"),
+        (["--format", "R_UNSIGNED_INT8", "--sampler", "clamp,linear,integer"], "nearest filtering only"),
+        (["--format", "R_UNSIGNED_INT8", "--sampler", "clamp,nearest,integer", "--dim", "3", "--group", "8"],
+         "group reads"),
+        (["--format", "R_UNSIGNED_INT8", "--sampler", "clamp_to_edge,nearest,integer", "--group", "4"],
+         "group reads")]:
+    code, out, err = run(*argv)
+    if code != 1 or reason not in err or "read_sample_UNDEFINED_QUAD_FLOAT" not in err or out:
+        failures.append("%s: exit %d, %r" % (" ".join(argv), code, err))
+
+for argv in (["--format", "RGBA_UNORM_INT9", "--sampler", "clamp,nearest,normalized"],
+             ["--format", "RGBA_FLOAT", "--sampler", "clamp,bilinear,normalized"],
+             ["--format", "RGBA_FLOAT", "--sampler", "linear"],
+             ["--format", "RGBA_FLOAT", "--sampler", "clamp,normalized", "--dim", "4"],
+             []):
+    code, out, err = run(*argv)
+    if code != 2 or out:
+        failures.append("%s: exit %d for bad arguments" % (argv, code))
+
+code, out, _ = run("read_sample_NEAREST_CLAMP_RGBA_FLOAT")
+if code or json.loads(out) != entries["read_sample_NEAREST_CLAMP_RGBA_FLOAT"]:
+    failures.append("NAME does not print the entry's record")
+code, out, _ = run("soa8_isInsideBoundsInt")
+if code or re.findall(r'"key": "(\w+)"', out) != ["soa8_isInsideBoundsInt_%s" % a for a in ("ro", "wo", "rw")]:
+    failures.append("a shared name does not print all its forms: %s" % out[:200])
+code, out, err = run("read_sample_NEAREST_CLAMP_RGBA_UNORM_INT9")
+if code != 1 or "no entry" not in err:
+    failures.append("an unknown name: exit %d" % code)
+
+version = subprocess.run([query_path, "--version"], capture_output=True, text=True)
+if version.returncode or version.stdout.strip() != "texelkit-query " + manifest["version"]["string"]:
+    failures.append("--version: %r" % version.stdout)
+program = subprocess.run([query_path, "--manifest", manifest_path, "--format", "R_FLOAT", "--sampler",
+                          "repeat,linear,normalized", "--dim", "3"], capture_output=True, text=True)
+if program.returncode or "read_sample_LINEAR3D_CLAMP_R_FLOAT" not in program.stdout:
+    failures.append("the program: exit %d" % program.returncode)
+program = subprocess.run([query_path, "--manifest", manifest_path, "--format", "R_SIGNED_INT8", "--sampler",
+                          "none,linear,normalized"], capture_output=True, text=True)
+if program.returncode != 1 or "linear reads exist for the float-class formats only" not in program.stderr:
+    failures.append("the program's refusal: exit %d %r" % (program.returncode, program.stderr))
+
+for f in failures[:30]:
+    print("query:", f)
+if failures:
+    sys.exit(1)
+print("query: %d sampler and format answers, %d refusals of formats without the read, all as the manifest says"
+      % (answered, refused))

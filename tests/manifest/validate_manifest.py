@@ -35,7 +35,10 @@ cl_header = open(cl_header_path).read()
 for e in manifest["entries"]:
     if e["c_prototype"] is not None and e["c_prototype"] + ";\n" not in header:
         failures.append("%s: c_prototype is not texelkit.h's declaration" % e["key"])
-    if e["cl_prototype"] is not None and e["cl_prototype"] + ";\n" not in cl_header:
+    # An entry that takes pointers is what a kernel calls as an inline
+    # overload over the private-pointer symbol; the others are declared.
+    inline_form = "static inline __attribute__((overloadable, always_inline)) %s {" % e["cl_prototype"]
+    if e["cl_prototype"] is not None and e["cl_prototype"] + ";\n" not in cl_header and inline_form not in cl_header:
         failures.append("%s: cl_prototype is not texelkit_cl.h's declaration" % e["key"])
     if (e["c_prototype"] is None) != (e["result"]["type"] == "uint32_t[3]"):
         failures.append("%s: only the three-register results lack a C prototype" % e["key"])

@@ -37,7 +37,7 @@ def is_zero_idiom(mnemonic, operands):
 
 def main():
     library, manifest = sys.argv[1], sys.argv[2]
-    results = {e["symbol"]: e["result"] for e in json.load(open(manifest))["entries"]}
+    results = {e["symbol"]: e["result"]["type"] for e in json.load(open(manifest))["entries"]}
     text = subprocess.run(["objdump", "-d", "--no-show-raw-insn", library], check=True, capture_output=True,
                           text=True).stdout
     functions, name = {}, None

@@ -41,21 +41,6 @@ double box(const Channel& v, int f, int ox, int oy) {
   return sum / (f * f);
 }
 
-// A triangle filter as wide as the reduction: source pixel centres within
-// f pixels of the output pixel centre, weighted by 1 - distance / f on each
-// axis, the weights normalized (edges clipped).
-double triangle(const Channel& v, int w, int h, int f, int ox, int oy) {
-  double cx = (ox + 0.5) * f, cy = (oy + 0.5) * f, sum = 0, total = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      double wx = 1 - std::fabs(x + 0.5 - cx) / f, wy = 1 - std::fabs(y + 0.5 - cy) / f;
-      if (wx <= 0 || wy <= 0) continue;
-      sum += wx * wy * v(x, y);
-      total += wx * wy;
-    }
-  return sum / total;
-}
-
 Png make_png(int w, int h, const std::function<void(int x, int y, uint8_t* rgba)>& pixel) {
   Png png;
   png.width = w;
@@ -159,50 +144,29 @@ Png detail_image(int n) {
   });
 }
 
-struct DownCase {
-  int factor;
-  bool box_reference;  // box reference, else triangle
-  double max_error;    // the largest difference allowed, in codes
-  double mean_error;
-  double p99_error;
-};
-void PrintTo(const DownCase& c, std::ostream* os) { *os << "/" << c.factor; }
+class AntialiasedDownscale : public ::testing::TestWithParam<int> {};
 
-class AntialiasedDownscale : public ::testing::TestWithParam<DownCase> {};
-
-TEST_P(AntialiasedDownscale, StaysCloseToTheFilteredReference) {
-  const DownCase& c = GetParam();
-  const int n = 96;
+// Each output pixel is a nearest code of the mean of its f x f block (the
+// area filter), on detail that point sampling would alias.
+TEST_P(AntialiasedDownscale, MatchesTheAreaReference) {
+  const int f = GetParam(), n = 96;
   Png in = detail_image(n);
-  Png out = resample(in, {"--size", std::to_string(n / c.factor) + "x" + std::to_string(n / c.factor)});
-  ASSERT_EQ(out.width, n / c.factor);
-  std::vector<double> errors;
+  Png out = resample(in, {"--size", std::to_string(n / f) + "x" + std::to_string(n / f)});
+  ASSERT_EQ(out.width, n / f);
+  ASSERT_EQ(out.height, n / f);
   for (int ch = 0; ch < 4; ++ch) {
     Channel v = [&](int x, int y) { return double(in.at(x, y)[ch]); };
     for (int y = 0; y < out.height; ++y)
-      for (int x = 0; x < out.width; ++x) {
-        double expected = c.box_reference ? box(v, c.factor, x, y) : triangle(v, n, n, c.factor, x, y);
-        double error = std::fabs(out.at(x, y)[ch] - expected);
-        ASSERT_LE(error, c.max_error) << "pixel (" << x << ", " << y << ") channel " << ch << ": expected "
-                                      << expected << ", got " << int(out.at(x, y)[ch]);
-        errors.push_back(error);
-      }
+      for (int x = 0; x < out.width; ++x)
+        ASSERT_TRUE(is_nearest_code(out.at(x, y)[ch], box(v, f, x, y)))
+            << "pixel (" << x << ", " << y << ") channel " << ch << ": expected " << box(v, f, x, y) << ", got "
+            << int(out.at(x, y)[ch]);
   }
-  std::sort(errors.begin(), errors.end());
-  double mean = 0;
-  for (double e : errors) mean += e / errors.size();
-  EXPECT_LE(mean, c.mean_error);
-  EXPECT_LE(errors[errors.size() * 99 / 100], c.p99_error);
 }
 
-// Powers of two are exact 2x2 box averages, each level rounded to a code
-// (half a code per level); /3 halves once and filters bilinearly from there.
-INSTANTIATE_TEST_SUITE_P(Factors, AntialiasedDownscale,
-                         ::testing::Values(DownCase{2, true, 0.5 + 1e-3, 0.5, 0.5},
-                                           DownCase{4, true, 1.0 + 1e-3, 0.5, 1.0},
-                                           DownCase{8, true, 1.5 + 1e-3, 0.75, 1.5},
-                                           DownCase{3, true, 240.0, 0.0, 0.0}),
-                         [](const auto& info) { return "by" + std::to_string(info.param.factor); });
+// Every factor is the exact area average, then rounded to a code.
+INSTANTIATE_TEST_SUITE_P(Factors, AntialiasedDownscale, ::testing::Values(2, 3, 4, 8),
+                         [](const auto& info) { return "by" + std::to_string(info.param); });
 
 // --- 16-bit precision ----------------------------------------------------
 

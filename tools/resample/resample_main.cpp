@@ -27,7 +27,7 @@ using tkresample::Resizer;
 
 constexpr int kMaxSide = 32768;
 constexpr long long kProgressPixels = 4LL << 20;  // report progress above 4 Mpixels
-// The image storage (source and levels in the chosen format, the output)
+// The image storage (the source in the chosen format and the output)
 // may take at most this much: a 32-bit process has 4 GiB of address space.
 constexpr long long kMemoryCapMiB = 1536;
 
@@ -204,7 +204,7 @@ int run(const Options& options) {
   if (settings.depth == 16 && srgb) throw usage_error("linear light writes 8-bit sRGB: --depth 16 does not apply");
   Resizer resizer(settings, header);
   // Refused from the header, before any pixel is decoded.
-  double needed = double(resizer.storage_bytes());
+  double needed = resizer.storage_bytes();
   if (needed > double(kMemoryCapMiB << 20))
     throw io_error("cannot read " + in_name + ": a " + std::to_string(header.width) + "x" +
                    std::to_string(header.height) + " " + header.kind + " image resized to " + std::to_string(width) +
@@ -222,11 +222,11 @@ int run(const Options& options) {
 
   double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;
   std::fprintf(out.is_stdout() ? stderr : stdout,
-               "texelkit-resample: wrote %s: %dx%d -> %dx%d, %s, %s %s, %s alpha, %d-bit, %d threads, %d levels; "
+               "texelkit-resample: wrote %s: %dx%d -> %dx%d, %s, %s %s, %s alpha, %d-bit, %d threads%s; "
                "resize %.4f s (store %.4f s, filter %.4f s), %.2f Mpixels out (%.1f Mpixels/s)\n",
                out.is_stdout() ? "standard output" : options.out.c_str(), header.width, header.height, width, height,
                format->name, options.linear ? "linear" : "nearest", address_name(options.address),
-               options.premultiply ? "premultiplied" : "stored", settings.depth, options.threads, resizer.levels(),
+               options.premultiply ? "premultiplied" : "stored", settings.depth, options.threads, resizer.reduces() ? ", area reduction" : "",
                seconds, resizer.store_seconds(), filter, mpixels, seconds > 0 ? mpixels / seconds : 0.0);
   return kExitOk;
 }

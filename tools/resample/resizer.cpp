@@ -1,6 +1,8 @@
 #include "resizer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -53,69 +55,75 @@ void parallel_rows(int rows, int threads, const std::function<void(int)>& row) {
   for (std::thread& t : pool) t.join();
 }
 
-// The translation of one axis, taken from the lanes of whole-coordinate
-// translations: coordinate lanes are translated independently, so the
-// result for (s, t) has the x lanes of (s, t0) and the y lanes of (s0, t).
+// The taps of one axis: for output pixel i, pairs first[i] .. first[i + 1]
+// - 1, each the two texel indices of a linear read, the read's weight
+// between them and the pair's share of the sum.
 struct Taps {
-  std::vector<int> lower, upper;
-  std::vector<float> weight;
-  tk_int4 lower_zw, upper_zw;  // the z and w lanes, the same for every coordinate
-  tk_float4 weight_zw;
+  struct Pair {
+    int lower, upper;
+    float weight, share;
+  };
+  std::vector<int> first;
+  std::vector<Pair> pairs;
 };
 
-Taps axis_taps(const Settings& settings, const TexelImage& image, int axis, int count, double stretch) {
-  const SamplePath path({settings.address, true, settings.linear}, image.format());
+// A magnified (or kept) axis: the translation entry's corners and weight
+// for the normalized pixel centre, as a kernel computes it, in the axis'
+// lane; the other lanes hold the centre of the image.
+Taps translated_taps(const SamplePath& path, const TexelImage& image, int axis, int count) {
   Taps taps;
-  taps.lower.resize(count);
-  taps.upper.resize(count);
-  taps.weight.resize(count);
   for (int i = 0; i < count; ++i) {
-    // Normalized coordinate of the output pixel centre, as a kernel computes it.
-    float s = (float(i) + 0.5f) / float(count);
-    if (stretch != 1.0) s = float(((double(i) + 0.5) / count) * stretch);
     tk_float4 coord{0.5f, 0.5f, 0.0f, 0.0f};
-    coord[axis] = s;
+    coord[axis] = (float(i) + 0.5f) / float(count);
     alignas(16) tk_int4 lower, upper;
     tk_float4 weights = path.translate(coord, image.descriptor(), &lower, &upper);
-    taps.lower[i] = lower[axis];
-    taps.upper[i] = upper[axis];
-    taps.weight[i] = weights[axis];
-    taps.lower_zw = lower;
-    taps.upper_zw = upper;
-    taps.weight_zw = weights;
+    taps.first.push_back(int(taps.pairs.size()));
+    taps.pairs.push_back({lower[axis], upper[axis], weights[axis], 1.0f});
   }
+  taps.first.push_back(int(taps.pairs.size()));
+  return taps;
+}
+
+// A reduced axis: output pixel i covers source texels [i r, (i + 1) r) with
+// r = n / count; each texel it overlaps weighs its overlap / r. Neighbours
+// go into pairs (a last single texel reads itself as the upper corner).
+Taps area_taps(int n, int count) {
+  Taps taps;
+  const double r = double(n) / count;
+  for (int i = 0; i < count; ++i) {
+    double lo = i * r, hi = (i + 1) * r;
+    int k0 = int(std::floor(lo)), k1 = std::min(n, int(std::ceil(hi)));
+    auto weight = [&](int k) { return k < k1 ? (std::min(hi, k + 1.0) - std::max(lo, double(k))) / r : 0.0; };
+    taps.first.push_back(int(taps.pairs.size()));
+    for (int k = k0; k < k1; k += 2) {
+      double w0 = weight(k), w1 = weight(k + 1), share = w0 + w1;
+      taps.pairs.push_back({k, std::min(k + 1, n - 1), float(w1 / share), float(share)});
+    }
+  }
+  taps.first.push_back(int(taps.pairs.size()));
   return taps;
 }
 
 }  // namespace
 
-Resizer::Resizer(const Settings& settings, const ImageHeader& input) : settings_(settings), input_(input) {
+Resizer::Resizer(const Settings& settings, const ImageHeader& input)
+    : settings_(settings),
+      input_(input),
+      reduce_x_(settings.linear && settings.width < input.width),
+      reduce_y_(settings.linear && settings.height < input.height) {
   output_format_ = find_format(settings.depth == 16          ? "RGBA_UNORM_INT16"
                                : is_srgb(*settings.format) ? "sRGBA_UNORM_INT8"
                                                            : "RGBA_UNORM_INT8");
-  Size size{input.width, input.height, double(input.width), double(input.height), false, false};
-  sizes_.push_back(size);
-  if (!settings.linear) return;
-  // Halve an axis while the level is at least twice the output on it.
-  for (;;) {
-    size.half_x = size.extent_x >= 2.0 * settings.width;
-    size.half_y = size.extent_y >= 2.0 * settings.height;
-    if (!size.half_x && !size.half_y) break;
-    if (size.half_x) size.width = (size.width + 1) / 2, size.extent_x /= 2;
-    if (size.half_y) size.height = (size.height + 1) / 2, size.extent_y /= 2;
-    sizes_.push_back(size);
-  }
 }
 
-size_t Resizer::storage_bytes() const {
-  size_t bytes = TexelImage::storage_bytes(*output_format_, settings_.width, settings_.height);
-  for (const Size& size : sizes_) bytes += TexelImage::storage_bytes(*settings_.format, size.width, size.height);
-  return bytes;
+double Resizer::storage_bytes() const {
+  // In doubles: the product of a header's sides can pass 2^32.
+  return double(input_.width) * input_.height * settings_.format->bytes +
+         double(settings_.width) * settings_.height * output_format_->bytes;
 }
 
 void Resizer::allocate() {
-  for (const Size& size : sizes_)
-    levels_.push_back(std::make_unique<TexelImage>(*settings_.format, size.width, size.height));
+  source_ = std::make_unique<TexelImage>(*settings_.format, input_.width, input_.height);
   output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height);
 
   // Channel values of the codes: linear light through the library's sRGB
@@ -151,7 +159,7 @@ void Resizer::allocate() {
 
 void Resizer::store_row(int y, const void* samples) {
   auto start = std::chrono::steady_clock::now();
-  TexelImage& source = *levels_[0];
+  TexelImage& source = *source_;
   const int width = input_.width;
   if (!byte_table_.empty()) {
     const uint8_t* in = static_cast<const uint8_t*>(samples);
@@ -181,39 +189,17 @@ void Resizer::store_row(int y, const void* samples) {
 }
 
 void Resizer::run() {
-  long long total = 0;
-  for (size_t i = 1; i < sizes_.size(); ++i) total += (long long)sizes_[i].width * sizes_[i].height;
-  total += (long long)settings_.width * settings_.height;
-  Progress progress(settings_.progress, total);
-  progress_ = &progress;
-  for (size_t i = 1; i < sizes_.size(); ++i)
-    reduce(*levels_[i - 1], *levels_[i], sizes_[i]);
-  sample(*levels_.back(), sizes_.back());
-  progress_ = nullptr;
-}
-
-void Resizer::reduce(const TexelImage& from, TexelImage& to, const Size& size) {
-  const bool half_x = size.half_x, half_y = size.half_y;
-  const LinearRead read = from.format().linear2d_no_clamp;
-  const tk_float4 weights{half_x ? 0.5f : 0.0f, half_y ? 0.5f : 0.0f, 0.0f, 0.0f};
-  const int last_x = from.width() - 1, last_y = from.height() - 1;
-  parallel_rows(to.height(), settings_.threads, [&](int y) {
-    int y0 = half_y ? 2 * y : y, y1 = half_y ? std::min(2 * y + 1, last_y) : y;
-    for (int x = 0; x < to.width(); ++x) {
-      int x0 = half_x ? 2 * x : x, x1 = half_x ? std::min(2 * x + 1, last_x) : x;
-      to.write(x, y, read(tk_int4{x0, y0, 0, 0}, tk_int4{x1, y1, 0, 0}, weights, from.descriptor(), from.base()));
-    }
-    progress_->add(to.width());
-  });
-}
-
-void Resizer::sample(const TexelImage& from, const Size& size) {
+  const TexelImage& from = *source_;
   TexelImage& out = *output_;
   const int width = out.width();
-  // Normalized coordinates over the source's extent in this level, which
-  // an odd size halved leaves a fraction of a texel short of the level.
-  Taps columns = axis_taps(settings_, from, 0, width, size.extent_x / from.width());
-  Taps rows = axis_taps(settings_, from, 1, out.height(), size.extent_y / from.height());
+  const SamplePath path({settings_.address, true, settings_.linear}, from.format());
+  const Taps columns = reduce_x_ ? area_taps(from.width(), width) : translated_taps(path, from, 0, width);
+  const Taps rows = reduce_y_ ? area_taps(from.height(), out.height()) : translated_taps(path, from, 1, out.height());
+  // The z and w lanes are those of any translation: the coordinate's are 0.
+  alignas(16) tk_int4 lower_zw, upper_zw;
+  const tk_float4 weights_zw =
+      path.translate(tk_float4{0.5f, 0.5f, 0.0f, 0.0f}, from.descriptor(), &lower_zw, &upper_zw);
+
   const bool premultiply = settings_.premultiply;
   const ImageDescriptor* image = from.descriptor();
   const void* base = from.base();
@@ -222,18 +208,33 @@ void Resizer::sample(const TexelImage& from, const Size& size) {
   const LinearRead linear = clamp ? format.linear2d_clamp : format.linear2d_no_clamp;
   const NearestRead nearest = clamp ? format.nearest_clamp : format.nearest_no_clamp;
   const WriteEntry write = out.format().write;
+  const int bytes = out.format().bytes;
+  Progress progress(settings_.progress, (long long)width * out.height());
   parallel_rows(out.height(), settings_.threads, [&](int y) {
     uint8_t* texel = out.texel(0, y);
-    const int bytes = out.format().bytes;
+    const Taps::Pair* row_first = &rows.pairs[rows.first[y]];
+    const Taps::Pair* row_end = &rows.pairs[rows.first[y + 1]];
     for (int x = 0; x < width; ++x, texel += bytes) {
+      const Taps::Pair* column_first = &columns.pairs[columns.first[x]];
+      const Taps::Pair* column_end = &columns.pairs[columns.first[x + 1]];
       tk_float4 c;
-      if (settings_.linear) {
-        tk_int4 lower{columns.lower[x], rows.lower[y], columns.lower_zw[2], columns.lower_zw[3]};
-        tk_int4 upper{columns.upper[x], rows.upper[y], columns.upper_zw[2], columns.upper_zw[3]};
-        tk_float4 weights{columns.weight[x], rows.weight[y], columns.weight_zw[2], columns.weight_zw[3]};
-        c = linear(lower, upper, weights, image, base);
+      if (!settings_.linear) {
+        c = nearest(tk_int4{column_first->lower, row_first->lower, lower_zw[2], lower_zw[3]}, image, base);
+      } else if (column_end - column_first == 1 && row_end - row_first == 1) {
+        // A magnification: the one bilinear read.
+        c = linear(tk_int4{column_first->lower, row_first->lower, lower_zw[2], lower_zw[3]},
+                   tk_int4{column_first->upper, row_first->upper, upper_zw[2], upper_zw[3]},
+                   tk_float4{column_first->weight, row_first->weight, weights_zw[2], weights_zw[3]}, image, base);
+        if (column_first->share != 1.0f || row_first->share != 1.0f) c *= column_first->share * row_first->share;
       } else {
-        c = nearest(tk_int4{columns.lower[x], rows.lower[y], columns.lower_zw[2], columns.lower_zw[3]}, image, base);
+        c = tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
+        for (const Taps::Pair* r = row_first; r != row_end; ++r)
+          for (const Taps::Pair* q = column_first; q != column_end; ++q) {
+            tk_float4 read = linear(tk_int4{q->lower, r->lower, lower_zw[2], lower_zw[3]},
+                                    tk_int4{q->upper, r->upper, upper_zw[2], upper_zw[3]},
+                                    tk_float4{q->weight, r->weight, weights_zw[2], weights_zw[3]}, image, base);
+            c += read * (q->share * r->share);
+          }
       }
       if (premultiply) {
         float a = c[3];
@@ -241,7 +242,7 @@ void Resizer::sample(const TexelImage& from, const Size& size) {
       }
       write(c, texel);
     }
-    progress_->add(width);
+    progress.add(width);
   });
 }
 

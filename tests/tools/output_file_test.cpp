@@ -58,17 +58,18 @@ TEST(OutputFile, WritesThroughASymbolicLinkToItsTarget) {
 TEST(OutputFile, KeepsTheModeOfAnExistingFileAndGivesANewOneTheUmaskMode) {
   ScratchDir dir;
   write_file(dir.path("in.png"), small_png());
-  write_file(dir.path("private.png"), "old");
-  ASSERT_EQ(chmod(dir.path("private.png").c_str(), 0600), 0);
-  ASSERT_EQ(double_size(dir.path("in.png"), dir.path("private.png")).exit_code, 0);
-  EXPECT_EQ(mode_of(dir.path("private.png")) & 07777, 0600u);
-  EXPECT_TRUE(is_png_of(dir.path("private.png"), 8, 8));
+  // Modes unlike the 0600 a temporary file is created with.
+  write_file(dir.path("shared.png"), "old");
+  ASSERT_EQ(chmod(dir.path("shared.png").c_str(), 0604), 0);
+  ASSERT_EQ(double_size(dir.path("in.png"), dir.path("shared.png")).exit_code, 0);
+  EXPECT_EQ(mode_of(dir.path("shared.png")) & 07777, 0604u);
+  EXPECT_TRUE(is_png_of(dir.path("shared.png"), 8, 8));
 
-  mode_t mask = umask(027);
+  mode_t mask = umask(002);
   RunResult run = double_size(dir.path("in.png"), dir.path("new.png"));
   umask(mask);
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(mode_of(dir.path("new.png")) & 07777, 0640u);
+  EXPECT_EQ(mode_of(dir.path("new.png")) & 07777, 0664u);
 }
 
 // Targets that are not regular files, and an output that cannot be

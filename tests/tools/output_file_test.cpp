@@ -142,6 +142,31 @@ TEST(OutputFile, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(streams.rgba, files.rgba);
 }
 
+// The image data compressed in strips on several threads is one valid
+// stream: the tool's own reader (which checks every CRC and the zlib
+// checksum) and stb decode it to what one thread writes.
+TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
+  ScratchDir dir;
+  std::string rows;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 40; ++x) rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
+  write_file(dir.path("in.png"), png_bytes(40, 300, 8, 6, rows));
+  for (const char* threads : {"1", "4"})
+    ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path(std::string("t") + threads + ".png"), "--threads",
+                                     threads, "--alpha", "stored"})
+                  .exit_code,
+              0);
+  RunResult again = run_tool(TK_RESAMPLE, {dir.path("t4.png"), dir.path("again.png"), "--alpha", "stored"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  Png one, four, reread;
+  ASSERT_TRUE(load_png(dir.path("t1.png"), one));
+  ASSERT_TRUE(load_png(dir.path("t4.png"), four));
+  ASSERT_TRUE(load_png(dir.path("again.png"), reread));
+  EXPECT_EQ(four.rgba, one.rgba);
+  EXPECT_EQ(reread.rgba, one.rgba);
+  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows);
+}
+
 // Damaged or oversized inputs: the reason names the format, and nothing is
 // written.
 TEST(InputFile, NamesTheFormatAndTheReason) {

@@ -126,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, PremultipliedAlpha,
                                            AlphaCase{"RGBA_HALF_FLOAT", false}),
                          [](const auto& info) { return std::string(info.param.format); });
 
+// Inside the image, a magnification under CLAMP_TO_EDGE (decoded texels
+// and the blend entry) gives every byte that NONE (the 2D reads) gives.
+TEST(Magnification, BlendsAsTheReadsDo) {
+  Png in = fringe_image();
+  for (const char* format : {"RGBA_UNORM_INT8", "RGBA_UNORM_INT16", "RGBA_HALF_FLOAT", "RGBA_FLOAT",
+                             "BGRA_UNORM_INT8", "sRGBA_UNORM_INT8"}) {
+    Png clamped = resample(in, {"--scale", "3", "--format", format});
+    Png none = resample(in, {"--scale", "3", "--format", format, "--address", "NONE"});
+    ASSERT_EQ(clamped.width, none.width);
+    // Output pixel o samples at (o + 0.5) / 3 - 0.5 texels: both corners
+    // lie inside for o = 2 .. 3n - 3.
+    for (int y = 2; y <= 3 * in.height - 3; ++y)
+      for (int x = 2; x <= 3 * in.width - 3; ++x)
+        for (int ch = 0; ch < 4; ++ch)
+          ASSERT_EQ(clamped.at(x, y)[ch], none.at(x, y)[ch])
+              << format << " pixel (" << x << ", " << y << ") channel " << ch;
+  }
+}
+
 // --- antialiased downscaling ---------------------------------------------
 
 // Sharp detail a point-sampling reduction aliases: one-pixel checks and

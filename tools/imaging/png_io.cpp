@@ -1,7 +1,9 @@
 #include "imaging/png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <csignal>
@@ -11,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "imaging/failure.h"
@@ -235,9 +239,143 @@ OutputFile::~OutputFile() {
 
 namespace {
 
-// Encodes the rows to `file`; returns an empty string or the reason of the failure.
+// The image data of a PNG, compressed in strips of rows on threads: each
+// strip's rows are filtered (per row the filter whose output has the
+// smallest sum of magnitudes, as libpng chooses) and deflated on their
+// own, every strip but the last ending on a byte boundary (a sync flush),
+// so that the strips joined are one deflate stream; the zlib checksum is
+// combined from the strips'. The result is the zlib stream of the IDATs.
+class StripEncoder {
+ public:
+  StripEncoder(int width, int height, int depth, const uint8_t* first_row, size_t stride, int level)
+      : width_(width), height_(height), depth_(depth), first_row_(first_row), stride_(stride), level_(level),
+        row_bytes_(size_t(width) * 4 * (depth / 8)) {}
+
+  std::string encode(int threads) {
+    int strips = std::max(1, std::min(threads, height_ / 64));
+    std::vector<Strip> parts(strips);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < strips; ++i) {
+      int y0 = int((long long)height_ * i / strips), y1 = int((long long)height_ * (i + 1) / strips);
+      if (i + 1 < strips) pool.emplace_back([&, i, y0, y1] { compress(parts[i], y0, y1, false); });
+      else compress(parts[i], y0, y1, true);
+    }
+    for (std::thread& t : pool) t.join();
+    std::string stream;
+    // CMF: deflate with a 32 KiB window; FLG: the level class, and a check
+    // making the pair a multiple of 31.
+    unsigned cmf = 0x78, flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
+    unsigned flg = flevel << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    stream += char(cmf);
+    stream += char(flg);
+    uLong adler = adler32(0, nullptr, 0);
+    for (Strip& part : parts) {
+      if (!part.error.empty()) throw std::runtime_error(part.error);
+      stream += part.data;
+      adler = adler32_combine(adler, part.adler, part.length);
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) stream += char((adler >> shift) & 0xFF);
+    return stream;
+  }
+
+ private:
+  struct Strip {
+    std::string data;
+    uLong adler = 0;
+    z_off_t length = 0;
+    std::string error;
+  };
+
+  // The row in file order: 16-bit samples big-endian.
+  void file_row(int y, uint8_t* out) const {
+    const uint8_t* row = first_row_ + size_t(y) * stride_;
+    if (depth_ == 8) {
+      std::memcpy(out, row, row_bytes_);
+      return;
+    }
+    for (size_t i = 0; i < row_bytes_; i += 2) out[i] = row[i + 1], out[i + 1] = row[i];
+  }
+
+  // Filters `row` against `above` (zeros above the first row) into out[0]
+  // (the filter type) and out[1 ..].
+  void filter(const uint8_t* row, const uint8_t* above, std::vector<uint8_t> candidates[5], uint8_t*& best) const {
+    const size_t bpp = 4 * (depth_ / 8), n = row_bytes_;
+    unsigned long best_sum = ~0ul;
+    for (int type = 0; type < 5; ++type) {
+      uint8_t* out = candidates[type].data();
+      out[0] = uint8_t(type);
+      unsigned long sum = 0;
+      for (size_t i = 0; i < n; ++i) {
+        int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0, predicted = 0;
+        if (type == 1) predicted = a;
+        else if (type == 2) predicted = b;
+        else if (type == 3) predicted = (a + b) / 2;
+        else if (type == 4) {
+          int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        uint8_t v = uint8_t(row[i] - predicted);
+        out[i + 1] = v;
+        sum += v < 128 ? v : 256 - v;
+      }
+      if (sum < best_sum) best_sum = sum, best = out;
+    }
+  }
+
+  void compress(Strip& part, int y0, int y1, bool last) const {
+    z_stream z{};
+    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+      part.error = "zlib: out of memory";
+      return;
+    }
+    std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
+    std::vector<uint8_t> candidates[5];
+    for (auto& c : candidates) c.resize(row_bytes_ + 1);
+    if (y0 > 0) file_row(y0 - 1, above.data());
+    part.adler = adler32(0, nullptr, 0);
+    char buffer[1 << 16];
+    auto drain = [&](uint8_t* in, size_t size, int flush) {
+      z.next_in = in;
+      z.avail_in = uInt(size);
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        deflate(&z, flush);
+        part.data.append(buffer, sizeof buffer - z.avail_out);
+      } while (z.avail_out == 0 || z.avail_in > 0);
+    };
+    for (int y = y0; y < y1; ++y) {
+      file_row(y, row.data());
+      uint8_t* best = nullptr;
+      filter(row.data(), above.data(), candidates, best);
+      part.adler = adler32(part.adler, best, uInt(row_bytes_ + 1));
+      part.length += z_off_t(row_bytes_ + 1);
+      drain(best, row_bytes_ + 1, Z_NO_FLUSH);
+      row.swap(above);
+    }
+    drain(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
+    deflateEnd(&z);
+  }
+
+  int width_, height_, depth_;
+  const uint8_t* first_row_;
+  size_t stride_;
+  int level_;
+  size_t row_bytes_;
+};
+
+// Writes the PNG to `file` through libpng: the signature and IHDR, the
+// image data in IDAT chunks, IEND. Returns an empty string or the reason
+// of the failure.
 std::string encode_png(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
-                       int compression) {
+                       int compression, int threads) {
+  std::string data;
+  try {
+    data = StripEncoder(width, height, depth, first_row, stride, compression).encode(threads);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
   PngErrors errors;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -248,13 +386,15 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
   std::string reason;
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
-    png_set_compression_level(png, compression);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (depth == 16) png_set_swap(png);
-    for (int y = 0; y < height; ++y) png_write_row(png, first_row + size_t(y) * stride);
-    png_write_end(png, nullptr);
+    constexpr size_t kChunk = 1 << 20;
+    static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
+    for (size_t at = 0; at < data.size(); at += kChunk)
+      png_write_chunk(png, kIdat, reinterpret_cast<png_const_bytep>(data.data()) + at,
+                      std::min(kChunk, data.size() - at));
+    png_write_chunk(png, kIend, nullptr, 0);
   } else {
     reason = errors.message;
   }
@@ -265,11 +405,11 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
 }  // namespace
 
 void OutputFile::write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
-                           int compression) {
+                           int compression, int threads) {
   FILE* file = fdopen(dup(fd_), "wb");
   std::string reason = file ? "" : std::strerror(errno);
   if (file) {
-    reason = encode_png(file, width, height, depth, first_row, stride, compression);
+    reason = encode_png(file, width, height, depth, first_row, stride, compression, threads);
     if (reason.empty() && std::fflush(file) != 0) reason = std::strerror(errno);
     if (reason.empty() && !is_stdout() && fsync(fileno(file)) != 0) reason = std::strerror(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);

@@ -62,8 +62,10 @@ class OutputFile {
 
   // Writes height rows of width RGBA pixels (uint8_t samples for depth 8,
   // host-order uint16_t for depth 16), row y at first_row + y * stride bytes,
-  // as a PNG with zlib level `compression`, and puts the file in place.
-  void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride, int compression = 6);
+  // as a PNG with zlib level `compression`, compressed in strips of rows on
+  // up to `threads` threads, and puts the file in place.
+  void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride, int compression = 6,
+                 int threads = 1);
 
  private:
   std::string path_, target_, temp_;

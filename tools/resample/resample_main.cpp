@@ -218,7 +218,8 @@ int run(const Options& options) {
   resizer.run();
   double filter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   TexelImage& result = resizer.output();
-  out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), options.compression);
+  out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), options.compression,
+                options.threads);
 
   double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;
   std::fprintf(out.is_stdout() ? stderr : stdout,

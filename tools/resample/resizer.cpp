@@ -39,21 +39,48 @@ namespace {
 
 bool is_srgb(const Format& format) { return format.name[0] == 's'; }
 
-// Runs row(y) for y = 0 .. rows - 1 on `threads` threads, rows handed out
-// in small batches so that uneven rows even out.
-void parallel_rows(int rows, int threads, const std::function<void(int)>& row) {
+// Runs row(worker, y) for y = 0 .. rows - 1 on `threads` threads (worker
+// 0 .. threads - 1), rows handed out in small batches so that uneven rows
+// even out.
+void parallel_rows(int rows, int threads, const std::function<void(int, int)>& row) {
   constexpr int kBatch = 8;
   std::atomic<int> next{0};
-  auto work = [&] {
+  auto work = [&](int worker) {
     for (int start; (start = next.fetch_add(kBatch)) < rows;)
-      for (int y = start; y < rows && y < start + kBatch; ++y) row(y);
+      for (int y = start; y < rows && y < start + kBatch; ++y) row(worker, y);
   };
   int helpers = std::min(threads, (rows + kBatch - 1) / kBatch) - 1;
   std::vector<std::thread> pool;
-  for (int i = 0; i < helpers; ++i) pool.emplace_back(work);
-  work();
+  for (int i = 0; i < helpers; ++i) pool.emplace_back(work, i + 1);
+  work(0);
   for (std::thread& t : pool) t.join();
 }
+
+// Source rows decoded by the format's load_pixel entry, the decoding its
+// reads apply, kept while consecutive output rows need them.
+class DecodedRows {
+ public:
+  explicit DecodedRows(const TexelImage& image) : image_(image) {}
+  const tk_float4* row(int y) {
+    for (Slot& slot : slots_)
+      if (slot.y == y) return slot.texels.data();
+    Slot& slot = slots_[next_];
+    next_ ^= 1;
+    slot.y = y;
+    slot.texels.resize(image_.width());
+    for (int x = 0; x < image_.width(); ++x) slot.texels[x] = image_.format().load(image_.texel(x, y));
+    return slot.texels.data();
+  }
+
+ private:
+  struct Slot {
+    int y = -1;
+    std::vector<tk_float4> texels;
+  };
+  const TexelImage& image_;
+  Slot slots_[2];
+  int next_ = 0;
+};
 
 // The taps of one axis: for output pixel i, pairs first[i] .. first[i + 1]
 // - 1, each the two texel indices of a linear read, the read's weight
@@ -154,6 +181,9 @@ void Resizer::allocate() {
       }
       byte_table_[65536 + a] = texel[3];
     }
+    // Where the write entry stores opaque codes unchanged, opaque pixels are copied.
+    opaque_copies_ = byte_table_[65536 + 255] == 255;
+    for (int c = 0; c < 256; ++c) opaque_copies_ = opaque_copies_ && byte_table_[255 * 256 + c] == c;
   }
 }
 
@@ -165,6 +195,11 @@ void Resizer::store_row(int y, const void* samples) {
     const uint8_t* in = static_cast<const uint8_t*>(samples);
     uint8_t* out = source.texel(0, y);
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
+      if (in[3] == 255 && opaque_copies_) {
+        std::memcpy(out, in, 4);
+        continue;
+      }
+      translucent_ |= in[3] != 255;
       const uint8_t* row = &byte_table_[in[3] * 256];
       out[0] = row[in[0]];
       out[1] = row[in[1]];
@@ -176,6 +211,7 @@ void Resizer::store_row(int y, const void* samples) {
     auto store = [&](const auto* in) {
       for (int x = 0; x < width; ++x, in += 4) {
         float alpha = input_.depth == 16 ? float(in[3]) / 65535.0f : float(in[3]) / 255.0f;
+        translucent_ |= alpha != 1.0f;
         float k = settings_.premultiply ? alpha : 1.0f;
         tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
         if (settings_.premultiply) colour = tk_float4{colour[0] * k, colour[1] * k, colour[2] * k, alpha};
@@ -200,18 +236,45 @@ void Resizer::run() {
   const tk_float4 weights_zw =
       path.translate(tk_float4{0.5f, 0.5f, 0.0f, 0.0f}, from.descriptor(), &lower_zw, &upper_zw);
 
-  const bool premultiply = settings_.premultiply;
+  // Colour over an alpha of 1 is the colour: only translucent images divide.
+  const bool premultiply = settings_.premultiply && translucent_;
   const ImageDescriptor* image = from.descriptor();
   const void* base = from.base();
   const Format& format = from.format();
-  const bool clamp = settings_.address == Address::None || settings_.address == Address::ClampToEdge;
+  // Only NONE translates outside the image: CLAMP_TO_EDGE limits the
+  // corners to the image, and area taps lie inside it.
+  const bool clamp = settings_.address == Address::None;
   const LinearRead linear = clamp ? format.linear2d_clamp : format.linear2d_no_clamp;
   const NearestRead nearest = clamp ? format.nearest_clamp : format.nearest_no_clamp;
   const WriteEntry write = out.format().write;
   const int bytes = out.format().bytes;
   Progress progress(settings_.progress, (long long)width * out.height());
-  parallel_rows(out.height(), settings_.threads, [&](int y) {
+  // A magnification whose corners all lie inside the image (every mode but
+  // NONE) blends decoded texels with the blend entry the 2D reads share:
+  // the same arithmetic on the same decoded values, each texel decoded once
+  // a row instead of once a read. LUMINANCE reads post-process their blend.
+  const bool blend = settings_.linear && !reduce_x_ && !reduce_y_ && !clamp &&
+                     std::strncmp(format.name, "LUMINANCE", 9) != 0;
+  std::vector<DecodedRows> decoded(settings_.threads, DecodedRows(from));
+  parallel_rows(out.height(), settings_.threads, [&](int worker, int y) {
     uint8_t* texel = out.texel(0, y);
+    if (blend) {
+      const Taps::Pair& r = rows.pairs[y];
+      const tk_float4* lower = decoded[worker].row(r.lower);
+      const tk_float4* upper = decoded[worker].row(r.upper);
+      for (int x = 0; x < width; ++x, texel += bytes) {
+        const Taps::Pair& q = columns.pairs[x];
+        tk_float4 c = SampleImage2DFloat(lower[q.lower], lower[q.upper], upper[q.lower], upper[q.upper],
+                                         tk_float4{q.weight, r.weight, weights_zw[2], weights_zw[3]});
+        if (premultiply) {
+          float a = c[3];
+          c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
+        }
+        write(c, texel);
+      }
+      progress.add(width);
+      return;
+    }
     const Taps::Pair* row_first = &rows.pairs[rows.first[y]];
     const Taps::Pair* row_end = &rows.pairs[rows.first[y + 1]];
     for (int x = 0; x < width; ++x, texel += bytes) {
@@ -238,7 +301,7 @@ void Resizer::run() {
       }
       if (premultiply) {
         float a = c[3];
-        c = a > 0.0f ? tk_float4{c[0] / a, c[1] / a, c[2] / a, a} : tk_float4{0.0f, 0.0f, 0.0f, a};
+        c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
       }
       write(c, texel);
     }

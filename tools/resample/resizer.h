@@ -72,11 +72,13 @@ class Resizer {
   ImageHeader input_;
   const Format* output_format_;
   bool reduce_x_, reduce_y_;
+  bool translucent_ = false;  // a stored alpha below 1: the output divides by alpha
   std::unique_ptr<TexelImage> source_;
   std::unique_ptr<TexelImage> output_;
   // The 8-bit store: byte of colour code c under alpha a at [a * 256 + c],
   // of alpha a at [65536 + a]; empty where the store goes pixel by pixel.
   std::vector<uint8_t> byte_table_;
+  bool opaque_copies_ = false;  // the table maps opaque codes to themselves
   std::vector<float> decoded_;  // code -> channel value, 256 or 65536 entries
   double store_seconds_ = 0;
 };

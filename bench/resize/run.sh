@@ -22,7 +22,7 @@ allowed=$(/usr/bin/python3 -c 'import os; print(" ".join(map(str, sorted(os.sche
 [[ " $allowed " == *" $cpu "* ]] || cpu=${allowed##* }
 
 "$root/tools/setup.sh" --with-resize-peers
-"$root/tools/build.sh" texelkit-resample
+"$root/tools/build.sh" --target texelkit-resample
 work=$build/bench/resize
 mkdir -p "$work"
 "$root/bench/resize/make_images.sh" "$work/images"

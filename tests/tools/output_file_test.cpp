@@ -187,14 +187,16 @@ TEST(InputFile, NamesTheFormatAndTheReason) {
       {"IHDR CRC", bad_ihdr_crc, {"corrupt PNG: IHDR: CRC error"}},
       {"compressed data", bad_data, {"corrupt PNG"}},
       {"cut", png.substr(0, png.size() - 20), {"corrupt PNG"}},
-      {"huge", huge, {"a 100000x100000 PNG image", "more than the cap of 1536 MiB"}},
+      {"huge", huge, {"a 100000x100000 PNG image needs 38147 MiB", "more than the cap of 1536 MiB"}},
+      {"huge with its output", png_bytes(20000, 20000, 8, 6, ""),
+       {"a 20000x20000 PNG image resized to 20000x20000 needs 3052 MiB", "more than the cap of 1536 MiB"}},
       {"JPEG", std::string("\xFF\xD8\xFF\xE0") + "garbage", {"corrupt JPEG"}},
       {"neither", "GIF89a....", {"not a PNG or JPEG file"}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     write_file(dir.path("in"), c.bytes);
-    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in"), dir.path("out.png"), "--size", "4x4"});
+    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in"), dir.path("out.png")});
     EXPECT_EQ(run.exit_code, 1) << c.what;
     for (const std::string& message : c.messages)
       EXPECT_NE(run.err.find(message), std::string::npos) << c.what << ": " << run.err;

@@ -190,6 +190,15 @@ int run(const Options& options) {
                       std::to_string(header.depth) + " bits a channel");
   const Format* format = options.format ? options.format
                                         : find_format(header.depth == 16 ? "RGBA_UNORM_INT16" : "RGBA_UNORM_INT8");
+  // Refused from the header, before any pixel is decoded: first the input
+  // alone, then with the output.
+  const double cap = double(kMemoryCapMiB << 20);
+  const std::string image = "a " + std::to_string(header.width) + "x" + std::to_string(header.height) + " " +
+                            header.kind + " image";
+  double input_bytes = double(header.width) * header.height * format->bytes;
+  if (input_bytes > cap)
+    throw io_error("cannot read " + in_name + ": " + image + " needs " + mib(input_bytes) + " of image storage as " +
+                   format->name + ", more than the cap of " + mib(cap));
   int width, height;
   output_size(options, header, width, height);
   tkresample::Settings settings{format,
@@ -203,13 +212,11 @@ int run(const Options& options) {
                                 static_cast<long long>(width) * height > kProgressPixels};
   if (settings.depth == 16 && srgb) throw usage_error("linear light writes 8-bit sRGB: --depth 16 does not apply");
   Resizer resizer(settings, header);
-  // Refused from the header, before any pixel is decoded.
   double needed = resizer.storage_bytes();
-  if (needed > double(kMemoryCapMiB << 20))
-    throw io_error("cannot read " + in_name + ": a " + std::to_string(header.width) + "x" +
-                   std::to_string(header.height) + " " + header.kind + " image resized to " + std::to_string(width) +
-                   "x" + std::to_string(height) + " needs " + mib(needed) + " of image storage as " + format->name +
-                   ", more than the cap of " + mib(double(kMemoryCapMiB << 20)));
+  if (needed > cap)
+    throw io_error("cannot read " + in_name + ": " + image + " resized to " + std::to_string(width) + "x" +
+                   std::to_string(height) + " needs " + mib(needed) + " of image storage, more than the cap of " +
+                   mib(cap));
   OutputFile out(options.out);  // an unwritable output fails here, before the work
 
   resizer.allocate();

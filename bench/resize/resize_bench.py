@@ -4,7 +4,8 @@ Triangle), in one sitting, on a photo, a screenshot and an RGBA icon, each
 magnified 3x and reduced 4x:
 
 - resize alone on one core: every side pinned to one CPU (ImageMagick with
-  MAGICK_THREAD_LIMIT=1), the resize timed inside the process (texelkit:
+  MAGICK_THREAD_LIMIT=1), after a 0.3 s spin on that CPU that brings it to
+  full speed, the resize timed inside the process (texelkit:
   the tool's own "resize" figure, store and filter; Pillow: Image.resize of
   the loaded image; ImageMagick: Wand's resize of the loaded image);
 - end to end on all cores: the wall time of one command that reads the PNG,
@@ -64,8 +65,13 @@ def run(command, env=None):
     return result
 
 
+WARM_UP = "import time\nend = time.perf_counter() + 0.3\nwhile time.perf_counter() < end: pass\n"
+
+
 def resize_alone(side, args, src, w, h):
     pin = ["taskset", "-c", str(args.cpu)]
+    # The CPU at full speed for every side: a short spin on it first.
+    run(pin + [sys.executable, "-c", WARM_UP])
     if side == "texelkit":
         out = run(pin + [args.tool, src, os.path.join(args.work, "alone.png"), "--size", "%dx%d" % (w, h),
                          "--threads", "1", "--compression", "1"]).stdout

@@ -11,7 +11,8 @@ magnified 3x and reduced 4x:
 - end to end on all cores: the wall time of one command that reads the PNG,
   resizes it and writes a PNG (zlib level 6 for texelkit and Pillow,
   ImageMagick's default);
-- each a median of --reps runs, the sides interleaved run by run;
+- each a median of --reps runs after one untimed run, each side's runs back
+  to back, the order of the sides alternating from case to case;
 - differences of the end-to-end outputs in 8-bit codes of premultiplied
   colour (c * a / 255) and alpha: largest and mean against each peer, and
   for the reductions the largest, mean and 99th percentile against the area
@@ -131,12 +132,16 @@ def main():
             alone = {s: [] for s in sides}
             e2e = {s: [] for s in sides}
             outs = {s: os.path.join(args.work, "%s-%s-%s.png" % (name[:-4], op[:2], s)) for s in sides}
-            for rep in range(args.reps):
-                order = sides if rep % 2 == 0 else sides[::-1]
-                for s in order:
-                    alone[s].append(resize_alone(s, args, src, w, h))
-                for s in order:
-                    e2e[s].append(end_to_end(s, args, src, outs[s], w, h))
+            # Each side's runs back to back after one untimed run: the first
+            # run after others touches memory the machine has to hand out
+            # afresh, which costs some 0.3 s on 150 MB here, whoever runs.
+            order = sides if len(rows) % 2 == 0 else sides[::-1]
+            for s in order:
+                resize_alone(s, args, src, w, h)
+                alone[s] = [resize_alone(s, args, src, w, h) for _ in range(args.reps)]
+            for s in order:
+                end_to_end(s, args, src, outs[s], w, h)
+                e2e[s] = [end_to_end(s, args, src, outs[s], w, h) for _ in range(args.reps)]
             ours = premultiplied(outs["texelkit"])
             row = {"image": "%s %dx%d" % (label, w0, h0), "op": op, "size": "%dx%d" % (w, h)}
             for s in sides:

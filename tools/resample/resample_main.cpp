@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,7 +221,18 @@ int run(const Options& options) {
   OutputFile out(options.out);  // an unwritable output fails here, before the work
 
   resizer.allocate();
-  reader.read([&](int y, const void* samples) { resizer.store_row(y, samples); });
+  // Decoded rows go to the store in batches, each split over the threads.
+  const size_t row_bytes = size_t(header.width) * 4 * (header.depth / 8);
+  const int batch = std::max(1, std::min(header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1))));
+  std::vector<uint8_t> rows(row_bytes * batch);
+  int first = 0;
+  reader.read([&](int y, const void* samples) {
+    std::memcpy(&rows[size_t(y - first) * row_bytes], samples, row_bytes);
+    if (y - first + 1 == batch || y + 1 == header.height) {
+      resizer.store_rows(first, y - first + 1, rows.data(), row_bytes);
+      first = y + 1;
+    }
+  });
   auto start = std::chrono::steady_clock::now();
   resizer.run();
   double filter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -61,15 +61,13 @@ void parallel_rows(int rows, int threads, const std::function<void(int, int)>& r
 class DecodedRows {
  public:
   explicit DecodedRows(const TexelImage& image) : image_(image) {}
-  const tk_float4* row(int y) {
-    for (Slot& slot : slots_)
-      if (slot.y == y) return slot.texels.data();
-    Slot& slot = slots_[next_];
-    next_ ^= 1;
-    slot.y = y;
-    slot.texels.resize(image_.width());
-    for (int x = 0; x < image_.width(); ++x) slot.texels[x] = image_.format().load(image_.texel(x, y));
-    return slot.texels.data();
+  // The decoded rows `lower` and `upper` (either may be decoded again,
+  // never in the place of the other).
+  void pair(int lower, int upper, const tk_float4*& lower_row, const tk_float4*& upper_row) {
+    Slot& a = find(lower, nullptr);
+    Slot& b = find(upper, &a);
+    lower_row = a.texels.data();
+    upper_row = b.texels.data();
   }
 
  private:
@@ -77,9 +75,21 @@ class DecodedRows {
     int y = -1;
     std::vector<tk_float4> texels;
   };
+  Slot& find(int y, const Slot* keep) {
+    for (Slot& slot : slots_)
+      if (slot.y == y) return slot;
+    // Not the kept slot; else the one higher up the image (rows go down).
+    Slot& slot = &slots_[0] == keep   ? slots_[1]
+                 : &slots_[1] == keep ? slots_[0]
+                 : slots_[0].y < slots_[1].y ? slots_[0]
+                                             : slots_[1];
+    slot.y = y;
+    slot.texels.resize(image_.width());
+    for (int x = 0; x < image_.width(); ++x) slot.texels[x] = image_.format().load(image_.texel(x, y));
+    return slot;
+  }
   const TexelImage& image_;
   Slot slots_[2];
-  int next_ = 0;
 };
 
 // The taps of one axis: for output pixel i, pairs first[i] .. first[i + 1]
@@ -187,10 +197,17 @@ void Resizer::allocate() {
   }
 }
 
-void Resizer::store_row(int y, const void* samples) {
+void Resizer::store_rows(int first_y, int count, const uint8_t* samples, size_t stride) {
   auto start = std::chrono::steady_clock::now();
+  parallel_rows(count, settings_.threads,
+                [&](int, int i) { store_row(first_y + i, samples + size_t(i) * stride); });
+  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Resizer::store_row(int y, const void* samples) {
   TexelImage& source = *source_;
   const int width = input_.width;
+  bool translucent = false;
   if (!byte_table_.empty()) {
     const uint8_t* in = static_cast<const uint8_t*>(samples);
     uint8_t* out = source.texel(0, y);
@@ -199,7 +216,7 @@ void Resizer::store_row(int y, const void* samples) {
         std::memcpy(out, in, 4);
         continue;
       }
-      translucent_ |= in[3] != 255;
+      translucent |= in[3] != 255;
       const uint8_t* row = &byte_table_[in[3] * 256];
       out[0] = row[in[0]];
       out[1] = row[in[1]];
@@ -211,7 +228,7 @@ void Resizer::store_row(int y, const void* samples) {
     auto store = [&](const auto* in) {
       for (int x = 0; x < width; ++x, in += 4) {
         float alpha = input_.depth == 16 ? float(in[3]) / 65535.0f : float(in[3]) / 255.0f;
-        translucent_ |= alpha != 1.0f;
+        translucent |= alpha != 1.0f;
         float k = settings_.premultiply ? alpha : 1.0f;
         tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
         if (settings_.premultiply) colour = tk_float4{colour[0] * k, colour[1] * k, colour[2] * k, alpha};
@@ -221,7 +238,7 @@ void Resizer::store_row(int y, const void* samples) {
     if (input_.depth == 16) store(static_cast<const uint16_t*>(samples));
     else store(static_cast<const uint8_t*>(samples));
   }
-  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (translucent) translucent_ = true;
 }
 
 void Resizer::run() {
@@ -260,8 +277,8 @@ void Resizer::run() {
     uint8_t* texel = out.texel(0, y);
     if (blend) {
       const Taps::Pair& r = rows.pairs[y];
-      const tk_float4* lower = decoded[worker].row(r.lower);
-      const tk_float4* upper = decoded[worker].row(r.upper);
+      const tk_float4 *lower, *upper;
+      decoded[worker].pair(r.lower, r.upper, lower, upper);
       for (int x = 0; x < width; ++x, texel += bytes) {
         const Taps::Pair& q = columns.pairs[x];
         tk_float4 c = SampleImage2DFloat(lower[q.lower], lower[q.upper], upper[q.lower], upper[q.upper],

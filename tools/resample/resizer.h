@@ -20,7 +20,10 @@
 // Step 2 splits the rows over threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,20 +62,23 @@ class Resizer {
 
   // Allocates the images; throws io_error when memory runs out.
   void allocate();
-  // Stores decoded row y (depth-8 or depth-16 RGBA samples).
-  void store_row(int y, const void* samples);
+  // Stores `count` decoded rows from first_y on (depth-8 or depth-16 RGBA
+  // samples, row i at samples + i * stride), split over the threads.
+  void store_rows(int first_y, int count, const uint8_t* samples, size_t stride);
   // Samples the source into the output.
   void run();
   TexelImage& output() { return *output_; }
 
-  double store_seconds() const { return store_seconds_; }  // time spent in store_row
+  double store_seconds() const { return store_seconds_; }  // time spent in store_rows
 
  private:
+  void store_row(int y, const void* samples);
+
   Settings settings_;
   ImageHeader input_;
   const Format* output_format_;
   bool reduce_x_, reduce_y_;
-  bool translucent_ = false;  // a stored alpha below 1: the output divides by alpha
+  std::atomic<bool> translucent_{false};  // a stored alpha below 1: the output divides by alpha
   std::unique_ptr<TexelImage> source_;
   std::unique_ptr<TexelImage> output_;
   // The 8-bit store: byte of colour code c under alpha a at [a * 256 + c],

@@ -41,9 +41,9 @@ const char kUsage[] =
     "IN is stored in FORMAT (default RGBA_UNORM_INT8, RGBA_UNORM_INT16 for 16-bit input; any\n"
     "float-class format) through the library's write entries and sampled through its reads at\n"
     "the output pixel centres (--filter default linear, --address default CLAMP_TO_EDGE: NONE,\n"
-    "CLAMP_TO_EDGE, REPEAT or MIRRORED_REPEAT). A linear downscale first halves the image with\n"
-    "exact 2x2 box reads while it is at least twice the output. Colour is filtered premultiplied\n"
-    "by alpha and written with straight alpha; --alpha stored filters the channels as stored.\n"
+    "CLAMP_TO_EDGE, REPEAT or MIRRORED_REPEAT); a reduced axis is filtered by area, each pair\n"
+    "of source texels one linear read. Colour is filtered premultiplied by alpha and written\n"
+    "with straight alpha; --alpha stored filters the channels as stored.\n"
     "--linear-light (or an sRGB FORMAT) filters 8-bit sRGB images in linear light. --depth sets\n"
     "the output's bits a channel (default the input's), --threads the threads (default all CPUs\n"
     "this process may use). --scale (default 1) or --size sets the output size.\n";

@@ -37,7 +37,7 @@ using namespace tkimg;
 
 
 struct Settings {
-  const Format* format;  // the source and level format
+  const Format* format;  // the format the source is stored in
   int width, height;     // output size
   bool linear;           // linear filter (with the reduction) or nearest
   Address address;

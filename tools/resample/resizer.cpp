@@ -161,6 +161,11 @@ double Resizer::storage_bytes() const {
 
 void Resizer::allocate() {
   source_ = std::make_unique<TexelImage>(*settings_.format, input_.width, input_.height);
+  // The source's memory is first touched here, on all threads, rather than
+  // row by row as the decoder delivers them.
+  TexelImage& source = *source_;
+  parallel_rows(source.height(), settings_.threads,
+                [&](int, int y) { std::memset(source.texel(0, y), 0, source.row_bytes()); });
   output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height);
 
   // Channel values of the codes: linear light through the library's sRGB

@@ -60,7 +60,8 @@ class Resizer {
   // Whether the output is reduced on an axis, filtered by area there.
   bool reduces() const { return reduce_x_ || reduce_y_; }
 
-  // Allocates the images; throws io_error when memory runs out.
+  // Allocates the images, the source's memory touched on all threads;
+  // throws io_error when memory runs out.
   void allocate();
   // Stores `count` decoded rows from first_y on (depth-8 or depth-16 RGBA
   // samples, row i at samples + i * stride), split over the threads.

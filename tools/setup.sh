@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
-# ninja, the GoogleTest sources, stb (PNG I/O of the tools), clang 14's i386
+# ninja, the GoogleTest sources, the i386 libpng and zlib (PNG files of the
+# tools and their tests: i386 multiarch is enabled when missing), stb (JPEG
+# input of the tools, PNG files of the tests), clang 14's i386
 # sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
 # the fuzz targets), python3 (the build's small scripts, texelkit-query) with
 # python3-jsonschema (the manifest's schema test), pkgconf (the pkg-config
@@ -14,12 +16,22 @@ set -euo pipefail
 # --with-peer: also the OpenCL runtime the benchmarks compare against, with
 # the OpenCL headers and loader its host program builds with.
 peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
+# --with-resize-peers: the resize benchmark's peers (Pillow; ImageMagick, with
+# Wand to time its resize in-process), numpy for its comparisons, and what its
+# images come from: a photo (mate-backgrounds), an icon (adwaita-icon-theme)
+# and a terminal screenshot (Xvfb, xterm, xfonts-base, xwd from x11-apps).
+resize_peer_packages=(python3-pil python3-numpy python3-wand imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm
+  x11-apps xfonts-base)
 extra=()
 for arg in "$@"; do
-  if [ "$arg" = --with-peer ]; then extra+=("${peer_packages[@]}"); else extra+=("$arg"); fi
+  case "$arg" in
+    --with-peer) extra+=("${peer_packages[@]}") ;;
+    --with-resize-peers) extra+=("${resize_peer_packages[@]}") ;;
+    *) extra+=("$arg") ;;
+  esac
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
-          python3 python3-jsonschema pkgconf abigail-tools "${extra[@]}")
+          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,11 +44,22 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# The :i386 packages need the i386 architecture, with its package lists.
+multiarch=true
+dpkg --print-foreign-architectures | grep -qx i386 || multiarch=false
+
 cmd="apt-get install -y ${missing[*]}"
+$multiarch || cmd="dpkg --add-architecture i386 && apt-get update && $cmd"
 if [ "$(id -u)" -eq 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y "${missing[@]}" >/dev/null || { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
+  # apt may be busy with another install: wait for its lock.
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  if ! $multiarch; then
+    dpkg --add-architecture i386
+    "${apt[@]}" update >/dev/null
+  fi
+  "${apt[@]}" install -y "${missing[@]}" >/dev/null || { "${apt[@]}" update >/dev/null && "${apt[@]}" install -y "${missing[@]}" >/dev/null; }
 else
   echo "setup: missing packages: ${missing[*]}" >&2
   echo "setup: run as root:  $cmd" >&2

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_harness.h"
@@ -12,8 +13,9 @@ namespace {
 
 using namespace tktools;
 
-// In the arguments, IN is a valid 4x4 PNG, BAD a file of garbage, CUT the
-// first half of a valid PNG and OUT the output path; all in one directory.
+// In the arguments, IN is a valid 4x4 PNG, IN16 a 16-bit 2x2 PNG, BAD a
+// file of garbage, CUT the first half of a valid PNG and OUT the output
+// path; all in one directory.
 struct Case {
   const char* tool;
   std::vector<std::string> args;
@@ -28,7 +30,8 @@ void PrintTo(const Case& c, std::ostream* os) {
 std::vector<std::string> expand(const ScratchDir& dir, const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const std::string& a : args) {
-    if (a == "IN" || a == "BAD" || a == "CUT" || a == "OUT") out.push_back(dir.path(a == "OUT" ? "out.png" : a));
+    if (a == "IN" || a == "IN16" || a == "BAD" || a == "CUT" || a == "OUT")
+      out.push_back(dir.path(a == "OUT" ? "out.png" : a));
     else if (a == "MISSING") out.push_back(dir.path("missing.png"));
     else if (a == "NODIR") out.push_back(dir.path("no/such/dir/out.png"));
     else out.push_back(a);
@@ -48,6 +51,7 @@ TEST_P(BadInvocation, FailsCleanlyAndWritesNothing) {
   std::string png = read_file(dir.path("IN"));
   write_file(dir.path("BAD"), "this is not an image\n");
   write_file(dir.path("CUT"), png.substr(0, png.size() / 2));
+  write_file(dir.path("IN16"), png_bytes(2, 2, 16, 2, std::string(24, '\x40')));
   std::vector<std::string> before = dir.entries();
 
   RunResult run = run_tool(std::string(c.tool) == "gallery" ? TK_GALLERY : TK_RESAMPLE, expand(dir, c.args));
@@ -77,6 +81,13 @@ const Case kCases[] = {
     {"resample", {"IN", "OUT", "--filter", "cubic"}, 2, "--filter needs nearest or linear"},
     {"resample", {"IN", "OUT", "--address", "WRAP"}, 2, "unknown addressing mode 'WRAP'"},
     {"resample", {"IN", "OUT", "--format", "RGBA_UNSIGNED_INT8"}, 2, "not float-class format"},
+    {"resample", {"IN", "OUT", "--alpha", "straight"}, 2, "--alpha needs premultiply or stored"},
+    {"resample", {"IN", "OUT", "--depth", "12"}, 2, "--depth needs 8 or 16"},
+    {"resample", {"IN", "OUT", "--threads", "0"}, 2, "--threads needs a number from 1 to 1024"},
+    {"resample", {"IN", "OUT", "--compression", "10"}, 2, "--compression needs a level from 0 to 9"},
+    {"resample", {"IN", "OUT", "--linear-light", "--format", "RGBA_FLOAT"}, 2, "--linear-light needs an sRGB format"},
+    {"resample", {"IN16", "OUT", "--linear-light"}, 2, "linear light (an sRGB format) needs an 8-bit image"},
+    {"resample", {"IN", "OUT", "--linear-light", "--depth", "16"}, 2, "--depth 16 does not apply"},
     {"resample", {"MISSING", "OUT"}, 1, "cannot open"},
     {"resample", {"BAD", "OUT"}, 1, "cannot read"},
     {"resample", {"CUT", "OUT"}, 1, "cannot read"},
@@ -95,6 +106,15 @@ TEST(BadInvocation, KeepsAnExistingOutput) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(read_file(dir.path("out.png")), "previous result");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD", "out.png"}));
+}
+
+TEST(Version, BothToolsPrintTheirNameAndTheProjectVersion) {
+  for (const auto& [tool, name] : {std::pair{TK_GALLERY, "texelkit-gallery"}, std::pair{TK_RESAMPLE, "texelkit-resample"}}) {
+    RunResult run = run_tool(tool, {"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, std::string(name) + " (texelkit) " + TK_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 TEST(Help, BothToolsPrintUsageAndSucceed) {

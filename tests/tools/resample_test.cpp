@@ -1,5 +1,6 @@
 // texelkit-resample magnifies a known image 2x as a plain reference of the
-// filter and addressing mode predicts.
+// filter and addressing mode predicts, channels filtered as stored
+// (--alpha stored: no premultiplication).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,7 +66,8 @@ TEST_P(Resample2x, MatchesTheReferenceAtEveryPixel) {
   Png in = known_image();
   save_png(dir.path("in.png"), in);
   RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--scale", "2", "--filter",
-                                         c.filter, "--address", c.address, "--format", c.format});
+                                         c.filter, "--address", c.address, "--format", c.format,
+                                         "--alpha", "stored"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("Mpixels/s"), std::string::npos) << run.out;
   Png out;

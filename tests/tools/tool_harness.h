@@ -12,7 +12,19 @@ struct RunResult {
   std::string out, err;
 };
 
-RunResult run_tool(const std::string& binary, const std::vector<std::string>& args);
+// Runs the tool to its end; standard input comes from stdin_path ("" for
+// /dev/null).
+RunResult run_tool(const std::string& binary, const std::vector<std::string>& args,
+                   const std::string& stdin_path = "");
+
+// A tool started with a pipe to its standard input and left running.
+struct Child {
+  int pid = -1;
+  int input = -1;  // the write end of the child's standard input
+};
+Child start_tool(const std::string& binary, const std::vector<std::string>& args);
+// Waits for the child; returns its wait status.
+int wait_tool(const Child& child);
 
 // A fresh directory, removed with its contents at the end of the scope.
 class ScratchDir {
@@ -33,6 +45,17 @@ struct Png {
 };
 
 bool load_png(const std::string& path, Png& png);
+// Loads a PNG at 16 bits a channel (8-bit files scaled by 257).
+bool load_png16(const std::string& path, int& width, int& height, std::vector<uint16_t>& rgba);
+
+// PNG file bytes written here, independently of any PNG library: the
+// signature, IHDR, one zlib-compressed IDAT of unfiltered rows and IEND.
+// `rows` holds height rows of width * channels samples, big-endian for
+// depth 16. colour_type: 2 RGB, 6 RGBA.
+std::string png_bytes(int width, int height, int depth, int colour_type, const std::string& rows);
+// Offsets into png_bytes(): the first IDAT chunk's data and CRC.
+size_t idat_data_offset();
+size_t idat_crc_offset(const std::string& png);
 void save_png(const std::string& path, const Png& png);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

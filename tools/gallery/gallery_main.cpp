@@ -11,6 +11,7 @@
 #include "imaging/font.h"
 #include "imaging/formats.h"
 #include "imaging/image.h"
+#include "imaging/png_io.h"
 #include "imaging/sampler.h"
 #include "texelkit/texelkit.h"
 
@@ -22,7 +23,7 @@ const uint8_t kBackground[4] = {48, 48, 52, 255};
 const uint8_t kText[4] = {235, 235, 235, 255};
 
 const char kUsage[] =
-    "usage: texelkit-gallery [--out PATH] [--help]\n"
+    "usage: texelkit-gallery [--out PATH] [--help] [--version]\n"
     "Renders the sampler gallery: a built-in 16x16 texture sampled through the library for every\n"
     "addressing mode x filter x normalization, over coordinates -0.5 .. 1.5, and a strip of\n"
     "format round trips. Writes a PNG (default: " TK_GALLERY_DEFAULT_OUT ") and prints its path.\n";
@@ -33,6 +34,9 @@ std::string parse_out(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(kExitOk);
+    } else if (arg == "--version") {
+      print_version("texelkit-gallery", TEXELKIT_VERSION_STRING);
       std::exit(kExitOk);
     } else if (arg == "--out") {
       if (++i == argc) throw usage_error("--out needs a path");
@@ -105,7 +109,7 @@ void render(const std::string& out) {
   draw_panels(sheet, make_texture());
   draw_strip(sheet);
   save_png(out, sheet.width(), sheet.height(), sheet.texel(0, 0));
-  std::printf("%s\n", out.c_str());
+  if (out != "-") std::printf("%s\n", out.c_str());
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ inline Failure usage_error(const std::string& message) { return Failure(kExitUsa
 // Unreadable input, unwritable output and the like: exit code 1.
 inline Failure io_error(const std::string& message) { return Failure(kExitFailure, message); }
 
+// What --version prints: the tool's name and the project version.
+inline void print_version(const char* tool, const char* version) { std::printf("%s (texelkit) %s\n", tool, version); }
+
 // Runs a tool's body and turns its failures into a message on stderr and
 // the exit code: body() returns the exit code of a successful run.
 template <class Body>

@@ -9,6 +9,7 @@
 namespace tkimg {
 
 using WriteEntry = void (*)(tk_float4 colour, void* texel);
+using LoadEntry = tk_float4 (*)(const void* texel);
 using NearestRead = tk_float4 (*)(tk_int4 coord, const ImageDescriptor* image, const void* base);
 using LinearRead = tk_float4 (*)(tk_int4 coord0, tk_int4 coord1, tk_float4 weights, const ImageDescriptor* image,
                                  const void* base);
@@ -17,6 +18,7 @@ struct Format {
   const char* name;  // e.g. "RGBA_UNORM_INT8"
   int bytes;         // texel size
   WriteEntry write;
+  LoadEntry load;  // load_pixel: the decoding every read applies
   NearestRead nearest_clamp, nearest_no_clamp;
   LinearRead linear2d_clamp, linear2d_no_clamp;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 
 #include "imaging/failure.h"
 
@@ -13,11 +14,19 @@ void TexelImage::FreeTexels::operator()(uint8_t* p) const { std::free(p); }
 TexelImage::TexelImage(const Format& format, int width, int height)
     : format_(format), width_(width), height_(height), row_bytes_(size_t(width) * format.bytes) {
   // 16-byte texels are read and written with aligned vector accesses.
-  size_t bytes = (row_bytes_ * height + 15) & ~size_t(15);
-  texels_.reset(static_cast<uint8_t*>(std::aligned_alloc(16, bytes ? bytes : 16)));
+  size_t bytes = storage_bytes(format, width, height);
+  // Large images on huge pages where the system offers them: a fraction of
+  // the page faults that first touching the texels costs otherwise.
+  constexpr size_t kHugePage = 2 << 20;
+  if (bytes >= 2 * kHugePage) {
+    bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    texels_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, bytes)));
+    if (texels_) madvise(texels_.get(), bytes, MADV_HUGEPAGE);
+  } else {
+    texels_.reset(static_cast<uint8_t*>(std::aligned_alloc(16, bytes ? bytes : 16)));
+  }
   if (!texels_) throw io_error("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " " +
                                format.name + " image");
-  std::memset(texels_.get(), 0, bytes);
 
   descriptor_.reset(new ImageDescriptor);
   std::memset(descriptor_.get(), 0, sizeof(ImageDescriptor));
@@ -29,13 +38,6 @@ TexelImage::TexelImage(const Format& format, int width, int height)
   // A 2D image: no slice or fourth-lane step, and only x and y are tested.
   d.pitch = tk_int4{format.bytes, int(row_bytes_), 0, 0};
   d.boundsMask = 0x00FF;
-}
-
-void TexelImage::write_all(const Rgba8Image& rgba) {
-  const uint8_t* p = rgba.pixels.data();
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x, p += 4)
-      write(x, y, tk_float4{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
 }
 
 }  // namespace tkimg

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "imaging/formats.h"
-#include "imaging/png_io.h"
 
 namespace tkimg {
 
 class TexelImage {
  public:
-  // Throws io_error when the storage cannot be allocated.
+  // The texels start undefined. Throws io_error when the storage cannot be
+  // allocated.
   TexelImage(const Format& format, int width, int height);
 
   const Format& format() const { return format_; }
@@ -20,12 +20,18 @@ class TexelImage {
   int height() const { return height_; }
   const ImageDescriptor* descriptor() const { return descriptor_.get(); }
   const void* base() const { return texels_.get(); }
+  size_t row_bytes() const { return row_bytes_; }
   uint8_t* texel(int x, int y) { return texels_.get() + size_t(y) * row_bytes_ + size_t(x) * format_.bytes; }
+  const uint8_t* texel(int x, int y) const {
+    return texels_.get() + size_t(y) * row_bytes_ + size_t(x) * format_.bytes;
+  }
+  // The bytes the texels of a width x height image take.
+  static size_t storage_bytes(const Format& format, int width, int height) {
+    return (size_t(width) * format.bytes * size_t(height) + 15) & ~size_t(15);
+  }
 
   // Stores a colour through the format's write entry.
   void write(int x, int y, tk_float4 colour) { format_.write(colour, texel(x, y)); }
-  // Stores every pixel of `rgba` (same size) as the colour bytes / 255.
-  void write_all(const Rgba8Image& rgba);
 
  private:
   struct FreeTexels {

@@ -26,6 +26,14 @@ class SamplePath {
   // coordinates, which have no translation.
   SamplePath(const SamplerSettings& settings, const Format& format);
 
+  // The translation alone: the corners (both the same texel for nearest)
+  // and the weights (zero for nearest) that sample() passes to the read.
+  tk_float4 translate(tk_float4 coord, const ImageDescriptor* image, tk_int4* lower, tk_int4* upper) const {
+    if (linear_translate_) return linear_translate_(coord, image, lower, upper);
+    *lower = *upper = nearest_translate_(coord, image);
+    return tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
+  }
+
   tk_float4 sample(tk_float4 coord, const ImageDescriptor* image, const void* base) const {
     if (!linear_translate_) return nearest_read_(nearest_translate_(coord, image), image, base);
     alignas(16) tk_int4 lower, upper;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The resize benchmark: installs the peers and image sources
+# (tools/setup.sh --with-resize-peers), builds texelkit-resample, makes the
+# images (make_images.sh) and runs resize_bench.py, which writes
+# bench/results/resize.md and the table in README.md's Tools section.
+# --cpu C (default 12, else the last CPU this process may use) pins the
+# one-core runs; --reps N (default 5).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TEXELKIT_BUILD_DIR:-$root/build}
+cpu=12
+reps=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cpu) cpu=$2; shift ;;
+    --reps) reps=$2; shift ;;
+    *) echo "usage: bench/resize/run.sh [--cpu C] [--reps N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+allowed=$(/usr/bin/python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
+[[ " $allowed " == *" $cpu "* ]] || cpu=${allowed##* }
+
+"$root/tools/setup.sh" --with-resize-peers
+"$root/tools/build.sh" --target texelkit-resample
+work=$build/bench/resize
+mkdir -p "$work"
+"$root/bench/resize/make_images.sh" "$work/images"
+/usr/bin/python3 "$root/bench/resize/resize_bench.py" --tool "$build/tools/resample/texelkit-resample" \
+  --images "$work/images" --work "$work/out" --cpu "$cpu" --reps "$reps" \
+  --markdown "$root/bench/results/resize.md" --readme "$root/README.md"

@@ -1,0 +1,207 @@
+// How texelkit-resample treats its files: symbolic links, modes, targets
+// that are not regular files, signals while the output is open, standard
+// input and output, and damaged or oversized inputs named with their format.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tool_harness.h"
+
+namespace {
+
+using namespace tktools;
+
+// A valid 4x4 RGBA PNG, written without a PNG library.
+std::string small_png() {
+  std::string rows;
+  for (int i = 0; i < 4 * 4; ++i) rows += {char(10 * i), char(200), char(255 - 10 * i), char(255)};
+  return png_bytes(4, 4, 8, 6, rows);
+}
+
+bool is_png_of(const std::string& path, int width, int height) {
+  Png png;
+  return load_png(path, png) && png.width == width && png.height == height;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+RunResult double_size(const std::string& in, const std::string& out, const std::string& stdin_path = "") {
+  return run_tool(TK_RESAMPLE, {in, out, "--scale", "2"}, stdin_path);
+}
+
+TEST(OutputFile, WritesThroughASymbolicLinkToItsTarget) {
+  ScratchDir dir;
+  write_file(dir.path("in.png"), small_png());
+  write_file(dir.path("target.png"), "old");
+  ASSERT_EQ(symlink("target.png", dir.path("link.png").c_str()), 0);
+  RunResult run = double_size(dir.path("in.png"), dir.path("link.png"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.path("link.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  EXPECT_TRUE(is_png_of(dir.path("target.png"), 8, 8));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png", "link.png", "target.png"}));
+}
+
+TEST(OutputFile, KeepsTheModeOfAnExistingFileAndGivesANewOneTheUmaskMode) {
+  ScratchDir dir;
+  write_file(dir.path("in.png"), small_png());
+  // Modes unlike the 0600 a temporary file is created with.
+  write_file(dir.path("shared.png"), "old");
+  ASSERT_EQ(chmod(dir.path("shared.png").c_str(), 0604), 0);
+  ASSERT_EQ(double_size(dir.path("in.png"), dir.path("shared.png")).exit_code, 0);
+  EXPECT_EQ(mode_of(dir.path("shared.png")) & 07777, 0604u);
+  EXPECT_TRUE(is_png_of(dir.path("shared.png"), 8, 8));
+
+  mode_t mask = umask(002);
+  RunResult run = double_size(dir.path("in.png"), dir.path("new.png"));
+  umask(mask);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(mode_of(dir.path("new.png")) & 07777, 0664u);
+}
+
+// Targets that are not regular files, and an output that cannot be
+// created: refused before the input's pixels are read (the input's damaged
+// data would be reported otherwise), leaving nothing behind.
+TEST(OutputFile, RefusesAnUnusableTargetBeforeTheWork) {
+  ScratchDir dir;
+  std::string png = small_png();
+  png[idat_data_offset() + 2] ^= 0x55;  // damaged pixel data
+  write_file(dir.path("in.png"), png);
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(dir.path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("missing/target.png", dir.path("dangling").c_str()), 0);
+  const std::vector<std::string> before = dir.entries();
+  struct Case {
+    const char* out;
+    const char* message;
+  };
+  for (const Case& c : {Case{"fifo", "not a regular file"}, Case{"dir", "is a directory"},
+                        Case{"dangling", "dangling symbolic link"}, Case{"no/such/dir.png", "No such file"}}) {
+    RunResult run = double_size(dir.path("in.png"), dir.path(c.out));
+    EXPECT_EQ(run.exit_code, 1) << c.out;
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(dir.entries(), before) << c.out;
+  }
+  EXPECT_TRUE(S_ISFIFO(mode_of(dir.path("fifo"))));
+  // With a usable output the damage is what fails.
+  RunResult run = double_size(dir.path("in.png"), dir.path("out.png"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("corrupt PNG"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.entries(), before);
+}
+
+// The tool is stopped while its temporary output exists: it waits for
+// pixel data on standard input after the header.
+TEST(OutputFile, SigintAndSigtermRemoveTheTemporaryFile) {
+  std::string png = small_png();
+  for (int signal : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    Child child = start_tool(TK_RESAMPLE, {"-", dir.path("out.png"), "--scale", "2"});
+    ASSERT_GT(child.pid, 0);
+    std::string header = png.substr(0, idat_data_offset());
+    ASSERT_EQ(write(child.input, header.data(), header.size()), ssize_t(header.size()));
+    bool temporary = false;
+    for (int i = 0; i < 500 && !temporary; ++i) {
+      temporary = dir.entries().size() == 1 && dir.entries()[0].rfind(".texelkit-", 0) == 0;
+      if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporary) << "no temporary output appeared";
+    kill(child.pid, signal);
+    int status = wait_tool(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
+TEST(OutputFile, DashIsStandardInputAndStandardOutput) {
+  ScratchDir dir;
+  write_file(dir.path("in.png"), small_png());
+  ASSERT_EQ(double_size(dir.path("in.png"), dir.path("files.png")).exit_code, 0);
+  RunResult run = double_size("-", "-", dir.path("in.png"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("wrote standard output"), std::string::npos) << run.err;
+  write_file(dir.path("streams.png"), run.out);
+  Png files, streams;
+  ASSERT_TRUE(load_png(dir.path("files.png"), files));
+  ASSERT_TRUE(load_png(dir.path("streams.png"), streams));
+  EXPECT_EQ(streams.width, 8);
+  EXPECT_EQ(streams.rgba, files.rgba);
+}
+
+// The image data compressed in strips on several threads is one valid
+// stream: the tool's own reader (which checks every CRC and the zlib
+// checksum) and stb decode it to what one thread writes.
+TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
+  ScratchDir dir;
+  std::string rows;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 40; ++x) rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
+  write_file(dir.path("in.png"), png_bytes(40, 300, 8, 6, rows));
+  for (const char* threads : {"1", "4"})
+    ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path(std::string("t") + threads + ".png"), "--threads",
+                                     threads, "--alpha", "stored"})
+                  .exit_code,
+              0);
+  RunResult again = run_tool(TK_RESAMPLE, {dir.path("t4.png"), dir.path("again.png"), "--alpha", "stored"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  Png one, four, reread;
+  ASSERT_TRUE(load_png(dir.path("t1.png"), one));
+  ASSERT_TRUE(load_png(dir.path("t4.png"), four));
+  ASSERT_TRUE(load_png(dir.path("again.png"), reread));
+  EXPECT_EQ(four.rgba, one.rgba);
+  EXPECT_EQ(reread.rgba, one.rgba);
+  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows);
+}
+
+// Damaged or oversized inputs: the reason names the format, and nothing is
+// written.
+TEST(InputFile, NamesTheFormatAndTheReason) {
+  std::string png = small_png();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> messages;
+  };
+  std::string bad_crc = png, bad_ihdr_crc = png, bad_data = png;
+  bad_crc[idat_crc_offset(png)] ^= 1;
+  bad_ihdr_crc[29] ^= 1;  // the IHDR CRC
+  bad_data[idat_data_offset() + 2] ^= 0x55;
+  // A header claiming 100000 x 100000 pixels, with valid CRCs.
+  std::string huge = png_bytes(100000, 100000, 8, 6, "");
+  const Case cases[] = {
+      {"IDAT CRC", bad_crc, {"corrupt PNG: IDAT: CRC error"}},
+      {"IHDR CRC", bad_ihdr_crc, {"corrupt PNG: IHDR: CRC error"}},
+      {"compressed data", bad_data, {"corrupt PNG"}},
+      {"cut", png.substr(0, png.size() - 20), {"corrupt PNG"}},
+      {"huge", huge, {"a 100000x100000 PNG image needs 38147 MiB", "more than the cap of 1536 MiB"}},
+      {"huge with its output", png_bytes(20000, 20000, 8, 6, ""),
+       {"a 20000x20000 PNG image resized to 20000x20000 needs 3052 MiB", "more than the cap of 1536 MiB"}},
+      {"JPEG", std::string("\xFF\xD8\xFF\xE0") + "garbage", {"corrupt JPEG"}},
+      {"neither", "GIF89a....", {"not a PNG or JPEG file"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.path("in"), c.bytes);
+    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in"), dir.path("out.png")});
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    for (const std::string& message : c.messages)
+      EXPECT_NE(run.err.find(message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in"}) << c.what;
+  }
+}
+
+}  // namespace

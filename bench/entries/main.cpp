@@ -18,6 +18,7 @@
 #include <regex>
 
 #include "bench/entries/harness.h"
+#include "bench/options.h"
 
 namespace bench {
 
@@ -131,17 +132,13 @@ void print_row(const Options& o, const std::string& name, const Stats& s) {
                 s.cycles[1], s.cycles[2]);
 }
 
-int usage(const char* prog, int status) {
-  std::fprintf(status ? stderr : stdout,
-               "usage: %s [--markdown] [--filter REGEX] [--all] [--quick]\n"
-               "  --markdown      print a markdown table\n"
-               "  --filter REGEX  only rows whose name matches REGEX (ECMAScript, searched)\n"
-               "  --all           every format in every family (default: every decoder and a core set)\n"
-               "  --quick         two short repetitions per row (smoke test)\n"
-               "ns and TSC cycles per call: median, min and max over the repetitions.\n",
-               prog);
-  return status;
-}
+const char kUsage[] =
+    "usage: texelkit-bench-entries [--markdown] [--filter REGEX] [--all] [--quick]\n"
+    "  --markdown      print a markdown table\n"
+    "  --filter REGEX  only rows whose name matches REGEX (ECMAScript, searched)\n"
+    "  --all           every format in every family (default: every decoder and a core set)\n"
+    "  --quick         two short repetitions per row (smoke test)\n"
+    "ns and TSC cycles per call: median, min and max over the repetitions.\n";
 
 }  // namespace
 }  // namespace bench
@@ -149,15 +146,12 @@ int usage(const char* prog, int status) {
 int main(int argc, char** argv) {
   using namespace bench;
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--markdown") o.markdown = true;
-    else if (a == "--all") o.all = true;
-    else if (a == "--quick") o.quick = true;
-    else if (a == "--filter" && i + 1 < argc) o.filter = argv[++i];
-    else if (a == "--help" || a == "-h") return usage(argv[0], 0);
-    else return usage(argv[0], 2);
-  }
+  bench_options::Parser options("texelkit-bench-entries", kUsage);
+  options.flag("--markdown", o.markdown);
+  options.flag("--all", o.all);
+  options.flag("--quick", o.quick);
+  options.value("--filter", o.filter);
+  options.parse(argc, argv);
   std::regex filter;
   try {
     filter = std::regex(o.filter);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/entries/bench_image.h"
+#include "bench/options.h"
 
 namespace {
 
@@ -219,15 +220,10 @@ std::string symbol_of(const std::string& name) { return name.substr(0, name.find
 int main(int argc, char** argv) {
   bool markdown = false;
   std::string filter;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--markdown") markdown = true;
-    else if (a == "--filter" && i + 1 < argc) filter = argv[++i];
-    else {
-      std::fprintf(a == "--help" ? stdout : stderr, "usage: %s [--markdown] [--filter REGEX]\n", argv[0]);
-      return a == "--help" ? 0 : 2;
-    }
-  }
+  bench_options::Parser options("texelkit-icount", "usage: texelkit-icount [--markdown] [--filter REGEX]\n");
+  options.flag("--markdown", markdown);
+  options.value("--filter", filter);
+  options.parse(argc, argv);
   std::regex re;
   try {
     re = std::regex(filter);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../options.h"
 #include "../workloads/workloads.h"
 #include "kernels.h"
 
@@ -46,28 +47,23 @@ void check(cl_int err, const char* what) {
 Options parse(int argc, char** argv) {
   Options o;
   std::string only;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (++i == argc) die("missing value for " + arg);
-      return argv[i];
-    };
-    if (arg == "--size") o.size = std::atoi(value().c_str());
-    else if (arg == "--reps") o.reps = std::atoi(value().c_str());
-    else if (arg == "--max-cus") o.max_cus = std::atoi(value().c_str());
-    else if (arg == "--smoke") o.size = 64, o.reps = 1, o.scaling_reps = 1;
-    else if (arg == "--compare") o.compare_dir = value();
-    else if (arg == "--tsv") o.tsv_path = value();
-    else if (arg == "--only") only = value();
-    else if (arg == "--single") o.single = true;
-    else if (arg == "--local") o.local = value();
-    else die("unknown argument " + arg +
-             "\nusage: texelkit-peer-pocl [--size N] [--reps R] [--max-cus C] [--smoke] [--compare DIR] [--tsv FILE]"
-             "\n       [--only W1,W2,...] [--single] [--local WxH]");
-  }
-  if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) die("--size must be a power of two from 16 to 8192");
-  if (o.reps < 1) die("--reps must be positive");
-  if (!wl::select_workloads(only, o.only)) die("--only: unknown workload in " + only);
+  bench_options::Parser options(
+      "texelkit-peer-pocl",
+      "usage: texelkit-peer-pocl [--size N] [--reps R] [--max-cus C] [--smoke] [--compare DIR] [--tsv FILE]\n"
+      "       [--only W1,W2,...] [--single] [--local WxH]\n");
+  options.number("--size", o.size);
+  options.number("--reps", o.reps);
+  options.number("--max-cus", o.max_cus);
+  options.action("--smoke", [&] { o.size = 64, o.reps = 1, o.scaling_reps = 1; });
+  options.value("--compare", o.compare_dir);
+  options.value("--tsv", o.tsv_path);
+  options.value("--only", only);
+  options.flag("--single", o.single);
+  options.value("--local", o.local);
+  options.parse(argc, argv);
+  bench_options::check_size(options, o.size);
+  if (o.reps < 1) options.fail("--reps must be positive");
+  if (!wl::select_workloads(only, o.only)) options.fail("--only: unknown workload in " + only);
   return o;
 }
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "../options.h"
 #include "texelkit/texelkit.h"
 #include "workloads.h"
 
@@ -76,42 +77,35 @@ bool select_rows(const std::string& list, std::vector<bool>& chosen) {
   return true;
 }
 
-[[noreturn]] void usage(const char* message) {
-  std::fprintf(stderr,
-               "texelkit-workloads: %s\n"
-               "usage: texelkit-workloads [--size N] [--reps R] [--max-threads T] [--smoke] [--dump DIR] [--tsv FILE]\n"
-               "       [--only W1,W2,...] [--list]\n"
-               "  --size N   output side, a power of two from 16 to 8192 (default 2048)\n"
-               "  --smoke    --size 64 --reps 1, scaling up to 2 threads\n",
-               message);
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "texelkit-workloads: %s\n", message.c_str());
   std::exit(2);
 }
 
 Options parse(int argc, char** argv) {
   Options o;
   std::string only;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (++i == argc) usage(("missing value for " + arg).c_str());
-      return argv[i];
-    };
-    if (arg == "--size") o.size = std::atoi(value().c_str());
-    else if (arg == "--reps") o.reps = std::atoi(value().c_str());
-    else if (arg == "--max-threads") o.max_threads = std::atoi(value().c_str());
-    else if (arg == "--smoke") o.size = 64, o.reps = 1, o.scaling_reps = 1, o.max_threads = std::min(o.max_threads, 2);
-    else if (arg == "--dump") o.dump_dir = value();
-    else if (arg == "--tsv") o.tsv_path = value();
-    else if (arg == "--only") only = value();
-    else if (arg == "--list") {
-      for (const Row& r : report_rows()) std::printf("%s\n", r.name.c_str());
-      std::exit(0);
-    }
-    else usage(("unknown argument " + arg).c_str());
-  }
-  if (o.size < 16 || o.size > 8192 || (o.size & (o.size - 1))) usage("--size must be a power of two from 16 to 8192");
-  if (o.reps < 1 || o.max_threads < 1) usage("--reps and --max-threads must be positive");
-  if (!select_rows(only, o.only)) usage(("--only: unknown workload in " + only).c_str());
+  bench_options::Parser options(
+      "texelkit-workloads",
+      "usage: texelkit-workloads [--size N] [--reps R] [--max-threads T] [--smoke] [--dump DIR] [--tsv FILE]\n"
+      "       [--only W1,W2,...] [--list]\n"
+      "  --size N   output side, a power of two from 16 to 8192 (default 2048)\n"
+      "  --smoke    --size 64 --reps 1, scaling up to 2 threads\n");
+  options.number("--size", o.size);
+  options.number("--reps", o.reps);
+  options.number("--max-threads", o.max_threads);
+  options.action("--smoke", [&] { o.size = 64, o.reps = 1, o.scaling_reps = 1, o.max_threads = std::min(o.max_threads, 2); });
+  options.value("--dump", o.dump_dir);
+  options.value("--tsv", o.tsv_path);
+  options.value("--only", only);
+  options.action("--list", [] {
+    for (const Row& r : report_rows()) std::printf("%s\n", r.name.c_str());
+    std::exit(0);
+  });
+  options.parse(argc, argv);
+  bench_options::check_size(options, o.size);
+  if (o.reps < 1 || o.max_threads < 1) options.fail("--reps and --max-threads must be positive");
+  if (!select_rows(only, o.only)) options.fail("--only: unknown workload in " + only);
   return o;
 }
 
@@ -322,7 +316,7 @@ uint64_t fnv1a(const uint8_t* p, size_t n) {
 int main(int argc, char** argv) {
   Options o = parse(argc, argv);
   std::FILE* tsv = o.tsv_path.empty() ? nullptr : std::fopen(o.tsv_path.c_str(), "w");
-  if (!o.tsv_path.empty() && !tsv) usage(("cannot write " + o.tsv_path).c_str());
+  if (!o.tsv_path.empty() && !tsv) die("cannot write " + o.tsv_path);
 
   if (!o.dump_dir.empty()) std::filesystem::create_directories(o.dump_dir);
   double bandwidth = copy_bandwidth(o.size >= 1024 ? 64u << 20 : 8u << 20);
@@ -361,7 +355,7 @@ int main(int argc, char** argv) {
     if (!o.dump_dir.empty() && !report_rows()[i].vector_conversion) {
       std::ofstream f(wl::dump_path(o.dump_dir, id), std::ios::binary);
       f.write(reinterpret_cast<const char*>(dst.base), std::streamsize(dst.bytes));
-      if (!f) usage(("cannot write " + wl::dump_path(o.dump_dir, id)).c_str());
+      if (!f) die("cannot write " + wl::dump_path(o.dump_dir, id));
     }
     std::printf("         threads:");
     for (int t : ladder) {

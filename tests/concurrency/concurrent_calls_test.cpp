@@ -13,10 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "codecs_encode/formats_under_test.h"
-#include "coords_nearest/reference.h"
-#include "sampling_linear/read_reference.h"
-#include "sampling_nearest/nearest_reads.h"
+#include "codecs/encode_reference.h"
+#include "coords/nearest_reference.h"
+#include "sampling/read_reference.h"
 #include "soa/soa_entries.h"
 
 namespace {
@@ -76,7 +75,7 @@ const LinearTranslation kLinear[] = {
 };
 
 // Each thread writes only inside its own slot of the write buffer.
-constexpr size_t kSlotBytes = 16 * (std::size(tktest::kFormats) + 3 * 9 * 16);
+constexpr size_t kSlotBytes = 16 * (tktest::kFormatCount + 3 * 9 * 16);
 
 // A job appends its results to out; `slot` is the caller's own write slot.
 using Job = std::function<void(const Shared&, uint8_t* slot, Bytes& out)>;
@@ -102,12 +101,12 @@ void translations(const Shared& s, uint8_t*, Bytes& out) {
 }
 
 void nearest_reads(const Shared& s, uint8_t*, Bytes& out) {
-  for (size_t f = 0; f < std::size(tktest::kFormats); ++f) {
-    const Image& im = s.image(tktest::kFormats[f].bytes);
+  for (size_t f = 0; f < tktest::kFormatCount; ++f) {
+    const Image& im = s.image(tktest::all_formats()[f].bytes);
     for (tk_int4 c : s.coords) {
-      append(out, tktest::kNearestReads[f].clamp(c, &im.desc, im.base));
+      append(out, tktest::all_formats()[f].nearest_clamp(c, &im.desc, im.base));
       tk_int4 inside = {std::clamp(c.x, 0, 7), std::clamp(c.y, 0, 5), std::clamp(c.z, 0, 2), c.w};
-      append(out, tktest::kNearestReads[f].no_clamp(inside, &im.desc, im.base));
+      append(out, tktest::all_formats()[f].nearest_no_clamp(inside, &im.desc, im.base));
     }
   }
 }
@@ -128,7 +127,7 @@ void linear_reads(const Shared& s, uint8_t*, Bytes& out) {
 }
 
 void decoders(const Shared& s, uint8_t*, Bytes& out) {
-  for (const tktest::FormatUnderTest& f : tktest::kFormats)
+  for (const tktest::Format& f : tktest::all_formats())
     for (int i = 0; i < 144; i += 7) {
       uint32_t c[4];
       f.load(s.texel(f.bytes, i), c);
@@ -188,8 +187,8 @@ void group_reads(const Shared& s, Bytes& out) {
 // format, each to texels of the slot; the written bytes are the result.
 void writes(const Shared& s, uint8_t* slot, Bytes& out) {
   uint8_t* at = slot;
-  for (size_t f = 0; f < std::size(tktest::kFormats); ++f, at += 16) {
-    tktest::kFormats[f].write(&s.words[4 * f], at);
+  for (size_t f = 0; f < tktest::kFormatCount; ++f, at += 16) {
+    tktest::all_formats()[f].write(&s.words[4 * f], at);
     out.insert(out.end(), at, at + 16);
   }
   auto group = [&](auto n) {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 #include "soa/soa_entries.h"
 
 namespace {
@@ -89,8 +89,8 @@ long run(const Race& race, int threads) {
 
 TEST(NeighbourWrites, ScalarWritesKeepTheirNeighboursBytes) {
   const int threads = thread_count();
-  for (const tktest::FormatUnderTest& f : tktest::kFormats) {
-    bool float_colour = tktest::is_float_colour(f.type);
+  for (const tktest::Format& f : tktest::all_formats()) {
+    bool float_colour = tktest::is_float_class(f.type);
     Race race{f.bytes, 4, nullptr, {}};
     for (int t = 0; t < threads; ++t)
       race.expected.push_back({tktest::ref_encode(f, colour(float_colour, t, 0).data()),

@@ -1,7 +1,8 @@
 // The library's exports against the complete interface: 715 entry points and
-// 44 data objects. The names in texelkit_exports.txt are typed out from the
-// interface tables independently of the export rows, so a row missing from
-// the rows cannot hide here.
+// 44 data objects. texelkit_exports.txt is this list, kept by hand beside the
+// tests and never generated from the export rows (exports.def) or the format
+// table, so a row missing from the rows cannot hide here; a change to the
+// interface changes this file in the same commit.
 #include <gtest/gtest.h>
 
 #include <fstream>

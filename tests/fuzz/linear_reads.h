@@ -6,21 +6,21 @@
 #include <vector>
 
 #include "fuzz/reference_reads.h"
-#include "sampling_linear/reference_decoders.h"
+#include "sampling/reference_decoders.h"
 
 namespace tkfuzz {
 
 struct LinearFormat {
   tkref::Format entries;    // the library's reads
   tkref::Format reference;  // the same format, decoded by the reference
-  const FormatCase* format;
+  const Format* format;
 };
 
 inline const std::vector<LinearFormat>& linear_formats() {
   static const std::vector<LinearFormat> formats = [] {
     std::vector<LinearFormat> v;
     for (const tkref::Format& f : tkref::formats) {
-      const FormatCase* fc = nullptr;
+      const Format* fc = nullptr;
       for (size_t i = 0; i < kFormatCount; ++i)
         if (format(i).name == f.name) fc = &format(i);
       v.push_back({f, tkref::decoded_by_reference(f), fc});

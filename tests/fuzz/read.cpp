@@ -21,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool clamp = in.below(2);
   if (in.below(2)) {
     size_t fi = size_t(in.below(tkfuzz::kFormatCount));
-    const tkfuzz::FormatCase& f = tkfuzz::format(fi);
+    const tkfuzz::Format& f = tkfuzz::format(fi);
     tkfuzz::Image image(in, f.bytes);
     tk_int4 c = coordinate(in, image, clamp);
     image.fill(in);
-    const tktest::NearestReads& read = tkfuzz::kNearestReads[fi];
-    tk_uint4 got = (clamp ? read.clamp : read.no_clamp)(c, image.desc(), image.base());
+    tk_uint4 got = (clamp ? f.nearest_clamp : f.nearest_no_clamp)(c, image.desc(), image.base());
     tk_uint4 want = clamp ? tkfuzz::nearest(image, f, c) : tkdecode::reference(f, image.address(c));
     TKFUZZ_CHECK(tktest::same_bits(got, want));
   } else {

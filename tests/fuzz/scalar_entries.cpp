@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz/reference_reads.h"
-#include "sampling_linear/read_reference.h"
+#include "sampling/read_reference.h"
 #include "soa/soa_test.h"
 
 namespace {
@@ -117,7 +117,7 @@ void blends(tkfuzz::Input& in) {
 }
 
 void decoders(tkfuzz::Input& in) {
-  const tkfuzz::FormatCase& f = tkfuzz::format(size_t(in.below(int(tkfuzz::kFormatCount))));
+  const tkfuzz::Format& f = tkfuzz::format(size_t(in.below(int(tkfuzz::kFormatCount))));
   tkfuzz::Image image(in, f.bytes);
   tk_int4 c;
   for (int a = 0; a < 4; ++a) c[a] = a < image.dims() ? in.inside(image.size(a)) : 0;

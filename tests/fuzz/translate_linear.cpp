@@ -3,7 +3,7 @@
 // CLAMP linear read of the image's dimension at the translated corners,
 // which must not fault and must equal the reference blend; where every
 // corner lies inside, the NO_CLAMP read as well.
-#include "coords_linear/linear_reference.h"
+#include "coords/linear_reference.h"
 #include "fuzz/linear_reads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

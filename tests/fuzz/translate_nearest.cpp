@@ -2,13 +2,13 @@
 // values included) against the per-lane reference, each followed by a CLAMP
 // read of the translated coordinate, which must not fault and must return
 // the border or the decoded texel.
-#include "coords_nearest/reference.h"
+#include "coords/nearest_reference.h"
 #include "fuzz/reference_reads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkfuzz::Input in(data, size);
   size_t fi = size_t(in.below(tkfuzz::kFormatCount));
-  const tkfuzz::FormatCase& f = tkfuzz::format(fi);
+  const tkfuzz::Format& f = tkfuzz::format(fi);
   tkfuzz::Image image(in, f.bytes);
   tk_float4 coord = in.real4();
   image.fill(in);
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tk_float4 zeros = t.store(coord, image.desc(), &stored);
     TKFUZZ_CHECK(tktest::same_bits(stored, want));
     TKFUZZ_CHECK(tktest::same_bits(zeros, tk_float4{0.0f, 0.0f, 0.0f, 0.0f}));
-    TKFUZZ_CHECK(tktest::same_bits(tkfuzz::kNearestReads[fi].clamp(got, image.desc(), image.base()),
+    TKFUZZ_CHECK(tktest::same_bits(f.nearest_clamp(got, image.desc(), image.base()),
                                    tkfuzz::nearest(image, f, want)));
   }
   return 0;

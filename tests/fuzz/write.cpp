@@ -7,7 +7,7 @@
 // and canary bytes on the other, which must be intact afterwards.
 #include <vector>
 
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 #include "fuzz/fuzz_image.h"
 #include "soa/soa_entries.h"
 
@@ -25,7 +25,7 @@ tk_int4 texel_in(tkfuzz::Input& in, const tkfuzz::Image& image) {
 }
 
 void scalar_write(tkfuzz::Input& in) {
-  const tktest::FormatUnderTest& f = tktest::kFormats[size_t(in.below(int(std::size(tktest::kFormats))))];
+  const tktest::Format& f = tktest::all_formats()[size_t(in.below(int(tktest::kFormatCount)))];
   tkfuzz::Image image(in, f.bytes);
   const unsigned char* texel = image.address(texel_in(in, image));
   uint32_t colour[4] = {in.word(), in.word(), in.word(), in.word()};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/formats.h"
 #include "support/test_image.h"
 
 namespace {
@@ -38,17 +39,23 @@ const Row kRows[] = {
 
 using Colour = std::array<double, 4>;
 
-// The formats the rows are run with, and what their texels hold.
+// The formats the rows are run with (their facts from the format registry),
+// and what their texels hold.
 struct Format {
   const char* name;
   int bytes;
   bool float_class, soa, one_channel;
+  tk_uint4 border_bits;
 };
+Format run_with(const char* name) {
+  const tktest::Format& f = tktest::format_named(name);
+  return {name, f.bytes, f.float_class(), f.soa, f.channels() == 1, f.border()};
+}
 const Format kFormats[] = {
-    {"RGBA_FLOAT", 16, true, false, false},
-    {"R_SIGNED_INT16", 2, false, false, true},
-    {"RGBA_UNSIGNED_INT8", 4, false, true, false},
-    {"R_UNSIGNED_INT16", 2, false, true, true},
+    run_with("RGBA_FLOAT"),
+    run_with("R_SIGNED_INT16"),
+    run_with("RGBA_UNSIGNED_INT8"),
+    run_with("R_UNSIGNED_INT16"),
 };
 
 bool serves(const Row& r, const Format& f) {
@@ -73,8 +80,14 @@ Colour decoded(const Format& f, int x, int y, int z) {
   return c;
 }
 
-// Border colour: transparent black for RGBA, opaque black for R.
-Colour border(const Format& f) { return f.one_channel ? Colour{0, 0, 0, 1} : Colour{0, 0, 0, 0}; }
+// Border colour: the registry's border rule (transparent black for RGBA,
+// opaque black for R), as values.
+Colour border(const Format& f) {
+  Colour c;
+  for (int l = 0; l < 4; ++l)
+    c[l] = f.float_class ? double(tktest::f32(f.border_bits[l])) : double(int32_t(f.border_bits[l]));
+  return c;
+}
 
 // A 1D, 2D or 3D image of 4 x 2 x 2 texels (the axes it has), its descriptor
 // filled as the sampler map says: absent axes size 1, maxCoord 0, sizeF 1.0,

@@ -1,25 +1,24 @@
-// The group read and write entries of the nine unsigned-integer formats per
-// group size, with uniform signatures: lanes as arrays, texels as a pointer
-// array.
+// The group read and write entries of the unsigned-integer formats of the
+// format registry per group size, with uniform signatures: lanes as arrays,
+// texels as a pointer array.
 #pragma once
 
 #include <vector>
 
-#include "frame/export.h"
 #include "soa/soa_test.h"
+#include "support/formats.h"
 
 namespace soatest {
-
-constexpr int channels_of(const char* order) { return order[1] == '\0' ? 1 : order[2] == '\0' ? 2 : 4; }
 
 template <int N>
 struct GroupRead {
   using I = typename Group<N>::I;
   using U = typename Group<N>::U;
+  using Entry = void (*)(const ImageDescriptor*, I, I, const void*, U*, U*, U*, U*);
   const char* name;
   UintFormat format;
-  void (*entry[2])(const ImageDescriptor*, I, I, const void*, U*, U*, U*, U*);  // NO_CLAMP, CLAMP
-  bool vector_scheme;  // RGBA_UNSIGNED_INT8: group test on maxCoord, addresses from base
+  Entry entry[2];       // NO_CLAMP, CLAMP
+  bool vector_scheme;   // group test on maxCoord, addresses from base (tktest::soa_vector_scheme)
   tk_uint4 (*load_pixel)(const void*);  // the scalar decoder of the format
   void read(bool clamp, const ImageDescriptor* d, const Lanes<N>& x, const Lanes<N>& y, const void* base,
             ULanes<N> (&out)[4]) const {
@@ -28,38 +27,53 @@ struct GroupRead {
   }
 };
 
+// The registry's slot of group size N.
+constexpr int group_slot(int n) { return n == 4 ? 0 : n == 8 ? 1 : 2; }
+
+// The write entry of group size N: N texel pointers, then the four channels.
+template <size_t> using TexelPointer = void*;
+template <int N, size_t... L>
+auto write_entry_type(std::index_sequence<L...>) -> void (*)(TexelPointer<L>..., typename Group<N>::U,
+                                                            typename Group<N>::U, typename Group<N>::U,
+                                                            typename Group<N>::U);
+template <int N>
+using WriteEntry = decltype(write_entry_type<N>(std::make_index_sequence<N>()));
+
+inline UintFormat uint_format(const tktest::Format& f) {
+  return {f.channels(), f.width()};
+}
+
+template <int N>
+inline const std::vector<GroupRead<N>> kGroupReads = [] {
+  std::vector<GroupRead<N>> v;
+  for (const tktest::Format& f : tktest::soa_formats()) {
+    const tktest::SoaEntries& e = f.soa_entries[group_slot(N)];
+    using Entry = typename GroupRead<N>::Entry;
+    v.push_back({f.name.c_str(), uint_format(f),
+                 {reinterpret_cast<Entry>(e.read[0]), reinterpret_cast<Entry>(e.read[1])}, f.vector_scheme(),
+                 f.load_pixel});
+  }
+  return v;
+}();
+
 template <int N>
 struct GroupWrite {
   const char* name;
   UintFormat format;
-  void (*write)(void* const* texel, const ULanes<N> (&c)[4]);
+  tktest::AnyEntry entry;
+  void write(void* const* t, const ULanes<N> (&c)[4]) const {
+    using U = typename Group<N>::U;
+    auto e = reinterpret_cast<WriteEntry<N>>(entry);
+    spread_lanes<N>([&](auto... i) { e(t[i]..., to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]), to_vec<U>(c[3])); });
+  }
 };
 
-#define TK_SOA_READ(O, T, BYTES)                                                                              \
-  {#O "_" #T,                                                                                                 \
-   {channels_of(#O), BYTES / channels_of(#O)},                                                                \
-   {TK_SOA_ENTRY(read_sample_NEAREST_NO_CLAMP_##O##_##T), TK_SOA_ENTRY(read_sample_NEAREST_CLAMP_##O##_##T)}, \
-   channels_of(#O) == 4 && BYTES == 4, load_pixel_##O##_##T},
-#define TK_SOA_WRITE(O, T, BYTES)                                                                             \
-  {#O "_" #T, {channels_of(#O), BYTES / channels_of(#O)}, [](void* const* t, const ULanes<N>(&c)[4]) {       \
-     using U = typename Group<N>::U;                                                                          \
-     spread_lanes<N>([&](auto... i) {                                                                         \
-       TK_SOA_ENTRY(write_sample_##O##_##T)(t[i]..., to_vec<U>(c[0]), to_vec<U>(c[1]), to_vec<U>(c[2]),       \
-                                            to_vec<U>(c[3]));                                                 \
-     });                                                                                                      \
-   }},
-
 template <int N>
-inline const std::vector<GroupRead<N>> kGroupReads = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_SOA_READ(O, T, BYTES))
-#include "frame/formats.def"
-};
-template <int N>
-inline const std::vector<GroupWrite<N>> kGroupWrites = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) TK_WHEN(SOA, TK_SOA_WRITE(O, T, BYTES))
-#include "frame/formats.def"
-};
-#undef TK_SOA_READ
-#undef TK_SOA_WRITE
+inline const std::vector<GroupWrite<N>> kGroupWrites = [] {
+  std::vector<GroupWrite<N>> v;
+  for (const tktest::Format& f : tktest::soa_formats())
+    v.push_back({f.name.c_str(), uint_format(f), f.soa_entries[group_slot(N)].write});
+  return v;
+}();
 
 }  // namespace soatest

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gallery/gallery_layout.h"
+#include "support/formats.h"
 #include "tool_harness.h"
 
 namespace {
@@ -230,23 +232,22 @@ void srgb_round_trip(double v, double& best, double& second) {
 void round_trip(const std::string& format, int x, double lo[4], double hi[4]) {
   float in[4];
   gallery::strip_colour(x, in);
-  size_t split = format.find('_');
-  std::string order = format.substr(0, split), type = format.substr(split + 1);
+  const tktest::Format& f = tktest::format_named(format);
+  std::string type = format.substr(format.find('_') + 1);
   double q[4], q2[4];
   for (int c = 0; c < 4; ++c) q[c] = q2[c] = quantize(type, in[c]);
-  if (order[0] == 's')
+  if (f.srgb())
     for (int c = 0; c < 3; ++c) srgb_round_trip(in[c], q[c], q2[c]);
-  for (const auto& [out, src] : {std::pair{lo, q}, std::pair{hi, q2}}) {
-    double r = src[0], g = src[1], b = src[2], a = src[3];
-    double result[4] = {r, g, b, a};  // RGBA, BGRA, sRGBA, sBGRA
-    if (order == "R") result[1] = 0, result[2] = 0, result[3] = 1;
-    if (order == "RG") result[2] = 0, result[3] = 1;
-    if (order == "A") result[0] = result[1] = result[2] = 0, result[3] = a;
-    if (order == "INTENSITY") result[1] = result[2] = result[3] = r;
-    if (order == "LUMINANCE") result[1] = result[2] = r, result[3] = 1;
-    if (order == "DEPTH") result[1] = result[2] = result[3] = 1;
-    for (int c = 0; c < 4; ++c) out[c] = result[c] * 255;
-  }
+  // Lane c of the read comes from stored channel src.lane[c] (or is 0 or 1),
+  // which the write filled from colour lane stored[channel].
+  const tktest::LaneSources src = tktest::lane_sources(f.order);
+  const std::vector<int> stored = tktest::stored_lanes(f.order);
+  for (const auto& [out, quantized] : {std::pair{lo, q}, std::pair{hi, q2}})
+    for (int c = 0; c < 4; ++c) {
+      int k = src.lane[c];
+      double result = k == tktest::kLaneZero ? 0 : k == tktest::kLaneOne ? 1 : quantized[stored[size_t(k)]];
+      out[c] = result * 255;
+    }
 }
 
 TEST_F(GallerySheet, FormatStripHoldsEachFormatsRoundTrip) {

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "sampling_linear/read_reference.h"
+#include "sampling/read_reference.h"
 
 namespace {
 

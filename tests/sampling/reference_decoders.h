@@ -6,17 +6,14 @@
 
 #include <utility>
 
-#include "frame/decode_reference.h"
-#include "sampling_linear/read_reference.h"
+#include "codecs/decode_reference.h"
+#include "sampling/read_reference.h"
 
 namespace tkref {
 
-// The reference decoders as plain functions, one per entry of the format
-// table (a Format holds function pointers).
-constexpr size_t kFormatTableSize = 0
-#define TK_FORMAT(...) +1
-#include "frame/formats.def"
-    ;
+// The reference decoders as plain functions, one per row of the format
+// registry (a Format holds function pointers).
+constexpr size_t kFormatTableSize = tktest::kFormatCount;
 template <size_t I>
 tk_float4 reference_pixel(const void* p) {
   return __builtin_bit_cast(tk_float4,

@@ -1,5 +1,5 @@
-// The linear-read entries of every float-class format, built from the format
-// table, and a per-lane reference of what a read returns, which takes its
+// The linear-read entries of every float-class format, from the format
+// registry, and a per-lane reference of what a read returns, which takes its
 // corner colours from a Format's decoders (reference_decoders.h gives the
 // reference decoders in their place).
 #pragma once
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/export.h"
+#include "support/formats.h"
 #include "support/test_image.h"
 
 namespace tkref {
 
-using Read = tk_float4 (*)(tk_int4, tk_int4, tk_float4, const ImageDescriptor*, const void*);
+using Read = tktest::LinearRead;
 
 struct Format {
   const char* name;
@@ -29,23 +29,18 @@ struct Format {
   bool luminance() const { return std::strncmp(name, "LUMINANCE_", 10) == 0; }
 };
 
-#define TKREF_BORDER_AlphaFloat {0.0f, 0.0f, 0.0f, 1.0f}
-#define TKREF_BORDER_NoAlphaFloat {0.0f, 0.0f, 0.0f, 0.0f}
-#define TKREF_BORDER_DepthFloat {0.0f, 0.0f, 0.0f, 0.0f}
-#define TKREF_VALUE_0(O, T) nullptr
-#define TKREF_VALUE_1(O, T) load_value_##O##_##T
-#define TKREF_VALUE(V, O, T) TKREF_VALUE_##V(O, T)
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                               \
-  TK_WHEN(LIN, {#O "_" #T, BYTES, TKREF_BORDER_##BORDER, load_pixel_##O##_##T, TKREF_VALUE(VAL, O, T),   \
-                {{read_sample_LINEAR1D_NO_CLAMP_##O##_##T, read_sample_LINEAR1D_CLAMP_##O##_##T},          \
-                 {read_sample_LINEAR2D_NO_CLAMP_##O##_##T, read_sample_LINEAR2D_CLAMP_##O##_##T},          \
-                 {read_sample_LINEAR3D_NO_CLAMP_##O##_##T, read_sample_LINEAR3D_CLAMP_##O##_##T}}},)
-inline const std::vector<Format> formats = {
-#include "frame/formats.def"
-};
-#undef TKREF_VALUE
-#undef TKREF_VALUE_1
-#undef TKREF_VALUE_0
+inline Format linear_format(const tktest::Format& row) {
+  Format f{row.name.c_str(), row.bytes, __builtin_bit_cast(tk_float4, row.border()), row.load_pixel_float,
+           row.load_value, {}};
+  std::memcpy(f.read, row.read, sizeof f.read);
+  return f;
+}
+
+inline const std::vector<Format> formats = [] {
+  std::vector<Format> v;
+  for (const tktest::Format& row : tktest::linear_formats()) v.push_back(linear_format(row));
+  return v;
+}();
 
 inline const Format& format_named(const std::string& name) {
   for (const Format& f : formats)

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "coords_nearest/reference.h"
+#include "coords/nearest_reference.h"
+#include "support/formats.h"
 
 namespace {
 
 using tkref::lanes;
-
-using Read = tk_uint4 (*)(tk_int4, const ImageDescriptor*, const void*);
-using Load = tk_uint4 (*)(const void*);
 
 template <class V>
 tk_uint4 as_bits(V v) {
@@ -21,32 +20,9 @@ tk_uint4 as_bits(V v) {
   std::memcpy(&u, &v, sizeof u);
   return u;
 }
-template <auto F>
-tk_uint4 read_bits(tk_int4 c, const ImageDescriptor* image, const void* base) { return as_bits(F(c, image, base)); }
-template <auto F>
-tk_uint4 load_bits(const void* texel) { return as_bits(F(texel)); }
 
-struct Format {
-  std::string name;
-  int bytes;
-  bool float_class;
-  Read clamp, no_clamp;
-  Load load;
-
-  // Alpha is 1 in the border of the orders that have no stored alpha but
-  // report an opaque one (R, RG, LUMINANCE); every other border is all zeros.
-  tk_uint4 border() const {
-    bool opaque = name.rfind("R_", 0) == 0 || name.rfind("RG_", 0) == 0 || name.rfind("LUMINANCE_", 0) == 0;
-    return tk_uint4{0, 0, 0, opaque ? (float_class ? 0x3F800000u : 1u) : 0u};
-  }
-};
-
-const Format kFormats[] = {
-#define TK_FORMAT(O, T, BYTES, CLS, ...)                                                                   \
-  {#O "_" #T, BYTES, std::string(#CLS) == "float4", read_bits<read_sample_NEAREST_CLAMP_##O##_##T>, \
-   read_bits<read_sample_NEAREST_NO_CLAMP_##O##_##T>, load_bits<load_pixel_##O##_##T>},
-#include "frame/formats.def"
-};
+using tktest::all_formats;
+using tktest::Format;
 
 // A w x h x d image of random bytes with padded rows and slices, its last
 // byte flush against a guard page; pitch.w and size.w hold values a read
@@ -77,7 +53,7 @@ constexpr int W = 5, H = 4, D = 3;
 const int32_t kAnyW[] = {0, 5, -1, INT32_MIN, INT32_MAX};
 
 TEST(NearestRead, InRangeBothMembersDecodeTheAddressedTexel) {
-  for (const Format& f : kFormats) {
+  for (const Format& f : all_formats()) {
     SCOPED_TRACE(f.name);
     Image image(W, H, D, f.bytes, 0x0FFF);
     for (int z = 0; z < D; ++z)
@@ -85,9 +61,9 @@ TEST(NearestRead, InRangeBothMembersDecodeTheAddressedTexel) {
         for (int x = 0; x < W; ++x)
           for (int32_t w : kAnyW) {
             tk_int4 c = {x, y, z, w};
-            auto want = lanes(f.load(image.texel(x, y, z)));
-            ASSERT_EQ(lanes(f.no_clamp(c, image.desc(), image.base())), want) << x << " " << y << " " << z << " " << w;
-            ASSERT_EQ(lanes(f.clamp(c, image.desc(), image.base())), want) << x << " " << y << " " << z << " " << w;
+            auto want = lanes(f.load_pixel(image.texel(x, y, z)));
+            ASSERT_EQ(lanes(f.nearest_no_clamp(c, image.desc(), image.base())), want) << x << " " << y << " " << z << " " << w;
+            ASSERT_EQ(lanes(f.nearest_clamp(c, image.desc(), image.base())), want) << x << " " << y << " " << z << " " << w;
           }
   }
 }
@@ -98,21 +74,21 @@ TEST(NearestRead, OutsideReturnsBorderAndLoadsNothing) {
   const tk_int4 outside[] = {{W, H - 1, D - 1, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, H, 0, 0}, {0, 0, -1, 0},
                              {0, 0, D, 0},         {INT32_MIN, 0, 0, 0}, {INT32_MAX, 0, 0, 0}, {0, INT32_MIN, 0, 0},
                              {0, 0, INT32_MAX, 7}, {-1, -1, -1, -1}};
-  for (const Format& f : kFormats) {
+  for (const Format& f : all_formats()) {
     SCOPED_TRACE(f.name);
     Image image(W, H, D, f.bytes, 0x0FFF);
     for (const tk_int4& c : outside) {
-      EXPECT_EQ(lanes(f.clamp(c, image.desc(), image.base())), lanes(f.border()));
-      EXPECT_EQ(lanes(f.clamp(c, image.desc(), image.invalid())), lanes(f.border()));
+      EXPECT_EQ(lanes(f.nearest_clamp(c, image.desc(), image.base())), lanes(f.border()));
+      EXPECT_EQ(lanes(f.nearest_clamp(c, image.desc(), image.invalid())), lanes(f.border()));
     }
   }
 }
 
 // The fixture is sound: the same address read without the test faults.
 TEST(NearestReadDeathTest, GuardPageCatchesARead) {
-  const Format& f = kFormats[0];
+  const Format& f = all_formats()[0];
   Image image(W, H, D, f.bytes, 0x0FFF);
-  EXPECT_DEATH(f.no_clamp(tk_int4{W, H - 1, D - 1, 0}, image.desc(), image.base()), "");
+  EXPECT_DEATH(f.nearest_no_clamp(tk_int4{W, H - 1, D - 1, 0}, image.desc(), image.base()), "");
 }
 
 // With lane w selected (boundsMask 0xFFFF, size.w 2) w can only turn a read
@@ -120,13 +96,13 @@ TEST(NearestReadDeathTest, GuardPageCatchesARead) {
 TEST(NearestRead, LaneWOnlySelectsTheBorder) {
   const struct { int32_t w; bool border; } cases[] = {
       {0, false}, {1, false}, {2, true}, {-1, true}, {INT32_MIN, true}, {INT32_MAX, true}};
-  for (const Format& f : kFormats) {
+  for (const Format& f : all_formats()) {
     SCOPED_TRACE(f.name);
     Image image(W, H, D, f.bytes, 0xFFFF);
     image.desc()->size.w = 2;
     for (const auto& c : cases) {
-      auto want = c.border ? lanes(f.border()) : lanes(f.load(image.texel(3, 2, 1)));
-      EXPECT_EQ(lanes(f.clamp(tk_int4{3, 2, 1, c.w}, image.desc(), image.base())), want)
+      auto want = c.border ? lanes(f.border()) : lanes(f.load_pixel(image.texel(3, 2, 1)));
+      EXPECT_EQ(lanes(f.nearest_clamp(tk_int4{3, 2, 1, c.w}, image.desc(), image.base())), want)
           << c.w;
     }
   }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/float_to_int.h"
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 
 namespace {
 

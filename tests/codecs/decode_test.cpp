@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "frame/decode_reference.h"
+#include "codecs/decode_reference.h"
 
 namespace {
 
@@ -19,17 +19,17 @@ std::string lanes(tk_uint4 v) {
   return buf;
 }
 
-class Decode : public ::testing::TestWithParam<FormatCase> {};
+class Decode : public ::testing::TestWithParam<Format> {};
 
 // Every value of every channel position (all 2^8 or 2^16; a sample of 32-bit
 // ones), the other channels random; the texel sits against a guard page so a
 // read past its bytes faults.
 TEST_P(Decode, MatchesReferenceForEveryStoredValue) {
-  const FormatCase& f = GetParam();
+  const Format& f = GetParam();
   GuardedBuffer buf(16);  // 16 bytes flush against the guard: aligned for 16-byte texels
   unsigned char* texel = buf.data() + 16 - f.bytes;
   std::mt19937 rng(1234);
-  int w = width(f.type);
+  int w = channel_bytes(f.type);
   uint64_t count = w == 4 ? 200000 : (1u << (8 * w));
   for (int k = 0; k < channels(f.order); ++k) {
     for (uint64_t v = 0; v < count; ++v) {
@@ -78,8 +78,8 @@ const Pinned kPinned[] = {
 
 TEST(Decode, PinnedValues) {
   for (const Pinned& p : kPinned) {
-    const FormatCase* f = nullptr;
-    for (const FormatCase& c : all_formats())
+    const Format* f = nullptr;
+    for (const Format& c : all_formats())
       if (c.name == p.format) f = &c;
     ASSERT_NE(f, nullptr) << p.format;
     alignas(16) unsigned char texel[16] = {};

@@ -2,7 +2,7 @@
 // colour that load_pixel returns stores the same code again.
 #include <gtest/gtest.h>
 
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 
 namespace tktest {
 namespace {
@@ -18,11 +18,11 @@ uint32_t expected_code(Type t, uint32_t code) {
   return code;
 }
 
-class RoundTrip : public ::testing::TestWithParam<FormatUnderTest> {};
+class RoundTrip : public ::testing::TestWithParam<Format> {};
 
 TEST_P(RoundTrip, EveryCodeComesBack) {
-  const FormatUnderTest& f = GetParam();
-  const int width = tk::channel_bytes(f.type), channels = f.bytes / width;
+  const Format& f = GetParam();
+  const int width = channel_bytes(f.type), channels = f.bytes / width;
   const uint32_t codes = 1u << (8 * width);
   int failures = 0;
   for (uint32_t code = 0; code < codes && failures < 5; ++code) {
@@ -43,10 +43,10 @@ TEST_P(RoundTrip, EveryCodeComesBack) {
   }
 }
 
-std::vector<FormatUnderTest> narrow_formats() {
-  std::vector<FormatUnderTest> v;
-  for (auto& f : kFormats)
-    if (tk::channel_bytes(f.type) <= 2) v.push_back(f);
+std::vector<Format> narrow_formats() {
+  std::vector<Format> v;
+  for (auto& f : all_formats())
+    if (channel_bytes(f.type) <= 2) v.push_back(f);
   return v;
 }
 

@@ -2,7 +2,7 @@
 // with the per-lane reference over awkward coordinates and descriptors.
 #include <gtest/gtest.h>
 
-#include "coords_nearest/reference.h"
+#include "coords/nearest_reference.h"
 
 namespace {
 

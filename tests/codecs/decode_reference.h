@@ -6,33 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/format_table.h"
+#include "support/formats.h"
 #include "support/test_image.h"
 
 namespace tkdecode {
 
 using namespace tktest;
-
-inline int channels(Order o) {
-  switch (o) {
-    case Order::RG: return 2;
-    case Order::RGBA: case Order::BGRA: case Order::sRGBA: case Order::sBGRA: return 4;
-    default: return 1;
-  }
-}
-
-inline int width(Type t) {
-  switch (t) {
-    case Type::UNSIGNED_INT8: case Type::SIGNED_INT8: case Type::UNORM_INT8: case Type::SNORM_INT8: return 1;
-    case Type::UNSIGNED_INT32: case Type::SIGNED_INT32: case Type::FLOAT: return 4;
-    default: return 2;
-  }
-}
-
-inline bool is_float_class(Type t) {
-  return t != Type::UNSIGNED_INT8 && t != Type::UNSIGNED_INT16 && t != Type::UNSIGNED_INT32 &&
-         t != Type::SIGNED_INT8 && t != Type::SIGNED_INT16 && t != Type::SIGNED_INT32;
-}
 
 // binary16 -> binary32 by hand: sign, exponent and mantissa fields. A NaN
 // keeps its payload and comes out quiet, as the IEEE conversion makes it.
@@ -56,7 +35,7 @@ inline uint32_t srgb_entry(uint32_t i) {
 
 // One stored channel converted by its data type (the format's order decides
 // between the two UNORM_INT16 rules and the sRGB rules).
-inline uint32_t convert(const FormatCase& f, uint32_t raw, bool srgb_alpha) {
+inline uint32_t convert(const Format& f, uint32_t raw, bool srgb_alpha) {
   const float k8 = f32(0x3B808081u), k16 = f32(0x37800080u);
   switch (f.type) {
     case Type::UNSIGNED_INT8: case Type::UNSIGNED_INT16: case Type::UNSIGNED_INT32:
@@ -76,16 +55,6 @@ inline uint32_t convert(const FormatCase& f, uint32_t raw, bool srgb_alpha) {
   return 0;
 }
 
-// Where each result lane comes from: a stored channel index, or 0 / 1.
-enum { Z = -1, O = -2 };
-inline void lane_sources(Order o, int src[4]) {
-  static const int table[][4] = {
-      {0, Z, Z, O}, {0, 1, Z, O}, {0, 1, 2, 3}, {2, 1, 0, 3}, {0, 1, 2, 3},
-      {2, 1, 0, 3}, {Z, Z, Z, 0}, {0, 0, 0, 0}, {0, 0, 0, O}, {0, O, O, O},
-  };
-  std::memcpy(src, table[int(o)], sizeof table[0]);
-}
-
 // A float result travels through the x87 stack on i386, which quiets a
 // signaling NaN (payload kept); every other value arrives bit for bit.
 inline uint32_t returned_as_float(uint32_t bits) {
@@ -93,15 +62,15 @@ inline uint32_t returned_as_float(uint32_t bits) {
   return nan ? bits | 0x00400000u : bits;
 }
 
-inline tk_uint4 reference(const FormatCase& f, const unsigned char* texel) {
+inline tk_uint4 reference(const Format& f, const unsigned char* texel) {
   uint32_t c[4] = {};
-  for (int k = 0; k < channels(f.order); ++k) std::memcpy(&c[k], texel + k * width(f.type), width(f.type));
-  int src[4];
-  lane_sources(f.order, src);
-  uint32_t one = is_float_class(f.type) ? 0x3F800000u : 1u;
+  for (int k = 0; k < f.channels(); ++k) std::memcpy(&c[k], texel + k * f.width(), size_t(f.width()));
+  const LaneSources sources = lane_sources(f.order);
+  const int* src = sources.lane;
+  uint32_t one = f.float_class() ? 0x3F800000u : 1u;
   tk_uint4 r;
   for (int lane = 0; lane < 4; ++lane)
-    r[lane] = src[lane] == Z ? 0u : src[lane] == O ? one : convert(f, c[src[lane]], lane == 3);
+    r[lane] = src[lane] == kLaneZero ? 0u : src[lane] == kLaneOne ? one : convert(f, c[src[lane]], lane == 3);
   return r;
 }
 

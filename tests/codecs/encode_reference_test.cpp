@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 
 namespace tktest {
 namespace {
@@ -36,11 +36,11 @@ float half_value(uint32_t h) {
   return h < 0x400 ? std::ldexp(float(h), -24) : std::ldexp(float((h & 0x3FF) | 0x400), int(h >> 10) - 25);
 }
 
-std::vector<uint32_t> inputs_for(const FormatUnderTest& f) {
+std::vector<uint32_t> inputs_for(const Format& f) {
   std::vector<uint32_t> v;
   std::mt19937 rng(1234);
   for (int i = 0; i < 4096; ++i) v.push_back(rng());
-  if (is_float_colour(f.type)) add_float_specials(v);
+  if (is_float_class(f.type)) add_float_specials(v);
   if (is_srgb(f.order)) {
     add_norm_codes(v, 0, 255, 255.0f);  // the alpha channel's codes
     for (int k = 0; k < 256; ++k) {
@@ -77,10 +77,10 @@ std::vector<uint32_t> inputs_for(const FormatUnderTest& f) {
   return v;
 }
 
-class WriteEntry : public ::testing::TestWithParam<FormatUnderTest> {};
+class WriteEntry : public ::testing::TestWithParam<Format> {};
 
 TEST_P(WriteEntry, StoresTheReferenceBytesAndNothingElse) {
-  const FormatUnderTest& f = GetParam();
+  const Format& f = GetParam();
   std::vector<uint32_t> in = inputs_for(f);
   alignas(16) uint8_t buffer[64];
   uint8_t expected[64];
@@ -107,7 +107,7 @@ TEST_P(WriteEntry, StoresTheReferenceBytesAndNothingElse) {
 // The texel as the last bytes before a guard page, and as the first bytes
 // after one; the canaries on the other side stay.
 TEST_P(WriteEntry, TexelAgainstGuardPages) {
-  const FormatUnderTest& f = GetParam();
+  const Format& f = GetParam();
   const uint32_t colour[4] = {u32(0.25f), u32(0.5f), u32(0.75f), u32(1.0f)};
   std::vector<uint8_t> ref = ref_encode(f, colour);
   for (bool at_end : {true, false}) {
@@ -119,7 +119,7 @@ TEST_P(WriteEntry, TexelAgainstGuardPages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, WriteEntry, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(AllFormats, WriteEntry, ::testing::ValuesIn(all_formats()),
                          [](const auto& info) { return format_param_name(info.param); });
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <limits>
 
-#include "coords_linear/linear_reference.h"
-#include "sampling_linear/reference_decoders.h"
+#include "coords/linear_reference.h"
+#include "sampling/reference_decoders.h"
 
 namespace {
 

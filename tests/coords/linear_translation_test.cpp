@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "coords_linear/linear_reference.h"
+#include "coords/linear_reference.h"
 
 namespace {
 

@@ -1,64 +1,19 @@
-// The format table as the encoder tests see it, and a per-lane reference
-// encoder written from the stored representations, independent of the
-// library's vector code.
+// A per-lane reference encoder written from the stored representations,
+// independent of the library's vector code.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <ostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "frame/format.h"
+#include "support/formats.h"
 #include "support/test_image.h"
 
 namespace tktest {
-
-using tk::Order;
-using tk::Type;
-
-struct FormatUnderTest {
-  const char* name;
-  Order order;
-  Type type;
-  int bytes;
-  void (*write)(const uint32_t* colour, void* texel);  // colour: four lane bit patterns
-  void (*load)(const void* texel, uint32_t* colour);
-};
-
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                        \
-  {#O "_" #T, Order::O, Type::T, BYTES,                                                           \
-   [](const uint32_t* l, void* t) { CLS c; std::memcpy(&c, l, 16); write_sample_##O##_##T(c, t); }, \
-   [](const void* t, uint32_t* l) { CLS c = load_pixel_##O##_##T(t); std::memcpy(l, &c, 16); }},
-inline const FormatUnderTest kFormats[] = {
-#include "frame/formats.def"
-};
-
-inline const FormatUnderTest& format_named(const std::string& name) {
-  for (auto& f : kFormats)
-    if (name == f.name) return f;
-  std::abort();
-}
-
-inline bool is_srgb(Order o) { return o == Order::sRGBA || o == Order::sBGRA; }
-inline bool is_float_colour(Type t) {
-  return t != Type::UNSIGNED_INT8 && t != Type::UNSIGNED_INT16 && t != Type::UNSIGNED_INT32 &&
-         t != Type::SIGNED_INT8 && t != Type::SIGNED_INT16 && t != Type::SIGNED_INT32;
-}
-
-// Colour lane of each stored channel, in memory order.
-inline std::vector<int> stored_lanes(Order o) {
-  switch (o) {
-    case Order::RG: return {0, 1};
-    case Order::RGBA: case Order::sRGBA: return {0, 1, 2, 3};
-    case Order::BGRA: case Order::sBGRA: return {2, 1, 0, 3};
-    case Order::A: return {3};
-    default: return {0};
-  }
-}
 
 inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
@@ -125,9 +80,9 @@ inline int64_t ref_channel(Order o, Type t, int memory_index, uint32_t lane) {
 }
 
 // The bytes a write of `colour` must store.
-inline std::vector<uint8_t> ref_encode(const FormatUnderTest& f, const uint32_t* colour) {
+inline std::vector<uint8_t> ref_encode(const Format& f, const uint32_t* colour) {
   std::vector<uint8_t> out;
-  int width = tk::channel_bytes(f.type);
+  int width = f.width();
   std::vector<int> lanes = stored_lanes(f.order);
   for (size_t j = 0; j < lanes.size(); ++j) {
     uint64_t v = uint64_t(ref_channel(f.order, f.type, int(j), colour[lanes[j]]));
@@ -146,7 +101,6 @@ inline std::string hex_bytes(const uint8_t* p, size_t n) {
   return s;
 }
 
-inline std::string format_param_name(const FormatUnderTest& f) { return f.name; }
-inline void PrintTo(const FormatUnderTest& f, std::ostream* os) { *os << f.name; }
+inline std::string format_param_name(const Format& f) { return f.name; }
 
 }  // namespace tktest

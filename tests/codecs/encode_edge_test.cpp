@@ -5,7 +5,7 @@
 
 #include <xmmintrin.h>
 
-#include "codecs_encode/formats_under_test.h"
+#include "codecs/encode_reference.h"
 
 namespace tktest {
 namespace {
@@ -73,7 +73,7 @@ const Case kCases[] = {
 
 TEST(WriteEdgeCases, StoreTheListedBytes) {
   for (const Case& c : kCases) {
-    const FormatUnderTest& f = format_named(c.format);
+    const Format& f = format_named(c.format);
     alignas(16) uint8_t buffer[32];
     uint8_t* texel = buffer + (f.bytes == 16 ? 0 : 1);  // odd addresses where allowed
     f.write(c.colour, texel);

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "sampling_linear/reference_decoders.h"
+#include "sampling/reference_decoders.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Precondition checks of the checked library, one per entry family.
 //
 // Each entry of libtexelkit-checked.so calls its family's check first (the
-// TK_CHECK hook of frame/export.h). A check that finds a violated
+// TK_CHECK hook of frame/export.h, defined below). A check that finds a violated
 // precondition writes one line to standard error,
 //   texelkit-checked: <entry>: <argument> <what is wrong> (caller <module>+0x<offset>)
 // and aborts; otherwise the entry goes on exactly as in the release library.
@@ -13,7 +13,7 @@
 // dereferences.
 #pragma once
 
-#include "coords/coord_math.h"
+#include "frame/address_modes.h"
 #include "frame/descriptor.h"
 #include "frame/format.h"
 
@@ -151,3 +151,8 @@ inline void soa_write(const char* entry, void* const* texel) {
 }
 
 }  // namespace tk::checked
+
+// The checked library's target includes this header ahead of every source
+// (cmake/texelkit_library.cmake): the entries' TK_CHECK hooks (frame/export.h)
+// then run their checks.
+#define TK_CHECK(...) __VA_ARGS__

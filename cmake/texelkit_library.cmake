@@ -105,6 +105,10 @@ if(TEXELKIT_BUILD_CHECKED)
   file(GLOB checked_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/checked/*.cpp)
   texelkit_shared_library(texelkit-checked ${TEXELKIT_SOURCES} ${checked_sources})
   target_compile_definitions(texelkit-checked PRIVATE TK_CHECKED=1)
+  # The checks come in from here: checks.h, ahead of every source, turns the
+  # entries' TK_CHECK hooks on (frame/export.h leaves them empty).
+  target_compile_options(texelkit-checked PRIVATE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/checked/checks.h")
   # A failed check names the entry's caller, found by unwinding the stack:
   # with frame pointers the unwind rules hold at every call, also where the
   # compiler merges the pushes of two calls of the report.

@@ -7,11 +7,10 @@
 
 #include <immintrin.h>
 
+#include "frame/address_modes.h"
 #include "frame/descriptor.h"
 
 namespace tk {
-
-enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
 
 // The NORMALIZED word of a samplers.def row as a bool.
 #define TK_NORMALIZED_TRUE true

@@ -61,7 +61,7 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
 
 // A structure-of-arrays read of n work-items at (x[i], y[i]).
 struct GroupRead {
-  bool vector_scheme;  // RGBA_UNSIGNED_INT8: counted from base, aligned vector outputs
+  bool vector_scheme;  // FormatRow::soa_vector_scheme: counted from base, aligned vector outputs
   bool clamp;
   bool texel16;
 };
@@ -130,8 +130,8 @@ inline void soa_read(const char* entry, const ImageDescriptor* image, V x, V y, 
   const int32_t* xs = reinterpret_cast<const int32_t*>(&x);
   const int32_t* ys = reinterpret_cast<const int32_t*>(&y);
   void* const out[4] = {r, g, b, a};
-  const bool vector_scheme = O == Order::RGBA && T == Type::UNSIGNED_INT8;
-  group_read(entry, GroupRead{vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base, out);
+  group_read(entry, GroupRead{FormatRow<O, T>::soa_vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base,
+             out);
 }
 
 // Gathers: mask is the _oob entries' inside vector, or null.

@@ -62,6 +62,13 @@ constexpr int colour_lane_of(int k) {
   return -1;
 }
 
+// One row of the table: its texel size, colour class and border colour,
+// and the traits of the few formats that some family treats apart:
+//  - soa_vector_scheme: the structure-of-arrays reads gather each work-item's
+//    whole 32-bit texel from the base argument and split its four bytes into
+//    the channels (the texel of the soa<N>_load_pixel gathers, whose bytes
+//    are already the lanes r, g, b, a); every other SoA format is read per
+//    work-item, by the scalar reads' test and address rule, from pixels.
 template <Order O, Type T>
 struct FormatRow;  // only the rows of the table exist
 
@@ -71,6 +78,8 @@ struct FormatRow;  // only the rows of the table exist
     static constexpr int bytes = BYTES;                                     \
     using Color = CLS;                                                      \
     static constexpr Border border = Border::BORDER;                        \
+    static constexpr bool soa_vector_scheme =                               \
+        Order::O == Order::RGBA && Type::T == Type::UNSIGNED_INT8;          \
     static_assert(BYTES == channel_count<Order::O>() * channel_bytes(Type::T), \
                   "texel size disagrees with order and type");              \
   };

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "codecs/decode.h"
+#include "frame/register_constants.h"
 
 namespace tk::soa {
 

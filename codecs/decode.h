@@ -121,7 +121,13 @@ inline float4 max_minus_one(float4 q) {
 constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
 constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
 
-// UNORM_INT16 divides for R and DEPTH, multiplies by k16 for the others.
+// UNORM_INT16 divides by 65535.0 for R and DEPTH and multiplies by k16 for
+// the other orders. The two are not interchangeable: for 512 of the 65536
+// values the product is one unit in the last place below the correctly
+// rounded quotient (257: 0x3B808080 by k16, 0x3B808081 by division). The
+// results are bit-exact, so each order keeps the conversion its readers were
+// given; making the orders agree would change the decoded bits of those 512
+// values in R and DEPTH (or in every other order), everywhere they are read.
 constexpr bool divides_unorm16(Order o) { return o == Order::R || o == Order::DEPTH; }
 
 template <Order O, Type T, class K = FoldedConstants>

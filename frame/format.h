@@ -62,6 +62,32 @@ constexpr int colour_lane_of(int k) {
   return -1;
 }
 
+// The columns of a row that follow from its order and type, held against
+// every row below as its texel size is.
+// Colour class: uint4 for the unsigned integer types, int4 for the signed
+// ones, float4 for the normalized and floating-point ones.
+template <Type T>
+using ColourClassOf = std::conditional_t<
+    T == Type::UNSIGNED_INT8 || T == Type::UNSIGNED_INT16 || T == Type::UNSIGNED_INT32, uint4,
+    std::conditional_t<T == Type::SIGNED_INT8 || T == Type::SIGNED_INT16 || T == Type::SIGNED_INT32, int4, float4>>;
+
+// Linear reads blend colours, so they exist exactly for the float class.
+template <Type T>
+constexpr bool has_linear_reads = std::is_same_v<ColourClassOf<T>, float4>;
+
+// Border colour: DEPTH has its own; an order whose alpha lane is the
+// constant 1 keeps alpha 1 at the border (Alpha*), the others are all zero
+// (NoAlpha*), in the row's colour class.
+template <Order O, Type T>
+constexpr Border border_of() {
+  using C = ColourClassOf<T>;
+  constexpr bool alpha = LaneMap<O>::lane[3] == ONE;
+  if (O == Order::DEPTH) return Border::DepthFloat;
+  if (std::is_same_v<C, uint4>) return alpha ? Border::AlphaUint : Border::NoAlphaUint;
+  if (std::is_same_v<C, int4>) return alpha ? Border::AlphaInt : Border::NoAlphaInt;
+  return alpha ? Border::AlphaFloat : Border::NoAlphaFloat;
+}
+
 // One row of the table: its texel size, colour class and border colour,
 // and the traits of the few formats that some family treats apart:
 //  - soa_vector_scheme: the structure-of-arrays reads gather each work-item's
@@ -82,6 +108,12 @@ struct FormatRow;  // only the rows of the table exist
         Order::O == Order::RGBA && Type::T == Type::UNSIGNED_INT8;          \
     static_assert(BYTES == channel_count<Order::O>() * channel_bytes(Type::T), \
                   "texel size disagrees with order and type");              \
+    static_assert(std::is_same_v<CLS, ColourClassOf<Type::T>>,              \
+                  "colour class disagrees with the type");                  \
+    static_assert(LIN == has_linear_reads<Type::T>,                         \
+                  "linear reads exist exactly for the float class");        \
+    static_assert(Border::BORDER == border_of<Order::O, Type::T>(),         \
+                  "border colour disagrees with order and type");           \
   };
 #include "frame/formats.def"
 

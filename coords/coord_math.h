@@ -21,6 +21,13 @@ namespace tk {
 // normalized translation, so the translations are leaves like the reads.
 TK_INLINE float4 unnormalize(float4 coord, const ImageDescriptor* image) { return coord * image->sizeF; }
 
+// Texel units: the coordinate itself, or coord * sizeF for normalized ones.
+template <bool Normalized>
+inline float4 texel_units(float4 coord, const ImageDescriptor* image) {
+  if constexpr (Normalized) return unnormalize(coord, image);
+  else return coord;
+}
+
 inline float4 floor4(float4 x) { return float4(_mm_floor_ps(__m128(x))); }
 
 // x - floor(x): one rounded subtraction per lane.

@@ -87,14 +87,15 @@ TK_INLINE float4 blend_colours(const float4 (&by_digits)[1 << Dim], float4 weigh
                std::make_integer_sequence<int, 1 << Dim>());
 }
 
-// The corner vector of digits D: coord0 or coord1 whole for the all-lower and
-// all-upper corners; otherwise lanes picked by digit, with w = 0 and, in 2D,
-// z = 0.
-template <int Dim, int D>
-inline int4 corner(int4 c0, int4 c1) {
-  if constexpr (D == 0) return c0;
-  else if constexpr (D == (1 << Dim) - 1) return c1;
-  else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
+// The coordinate of the corner with digits d of a dim-dimensional read:
+// coord0 or coord1 whole for the all-lower and all-upper corners; otherwise
+// lane i of coord1 where digit i is set and of coord0 where it is not, with
+// w = 0 and, in 2D, z = 0. The reads take it with constant digits; the
+// checked library's corner checks (checked/coordinates.cpp) loop over them.
+inline int4 corner_coordinate(int dim, int d, int4 c0, int4 c1) {
+  if (d == 0) return c0;
+  if (d == (1 << dim) - 1) return c1;
+  return int4{d & 1 ? c1.x : c0.x, d & 2 ? c1.y : c0.y, dim == 3 ? (d & 4 ? c1.z : c0.z) : 0, 0};
 }
 
 // Byte offsets of the corners by the texel address rule, as vectors.
@@ -189,7 +190,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   // path its few registers.
   image = opaque_pointer(image);
   auto fetch = [&](auto d) {
-    const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
+    const int4 t = corner_coordinate(Dim, decltype(d)::value, c0, c1);
     if (is_out_of_bounds(t, image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
     return decode<O, T, RegisterConstants>(texel_address(t, image, base));
   };

@@ -60,8 +60,8 @@ struct Nearest<Address::REPEAT> {
 // |s| = 2^-101 (and on subnormals): rint then yields 0, whose doubled
 // exponent is the smallest normal 2^-126, so d = 2^-126 - |s| in place of
 // |s|. This translation only floors d * sizeF, which is 0 there either way
-// for every image size, so its results are those of the exact form; its
-// instructions are what the nearest entries are, kept as they are.
+// for every image size, so its results equal the exact form's; taking that
+// form here would change these entries' instructions, not their results.
 template <>
 struct Nearest<Address::MIRRORED_REPEAT> {
   template <bool Normalized>

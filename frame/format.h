@@ -126,9 +126,9 @@ constexpr int border_constants(Border b) {
 // lane a comes from the constant source K (frame/register_constants.h).
 template <Border B, class K = FoldedConstants>
 inline auto border_color() {
-  if constexpr (B == Border::AlphaFloat) return bits<float4>(K::template in_lane<0x3F800000u, 3>());
-  else if constexpr (B == Border::AlphaInt) return bits<int4>(K::template in_lane<1, 3>());
-  else if constexpr (B == Border::AlphaUint) return bits<uint4>(K::template in_lane<1, 3>());
+  if constexpr (B == Border::AlphaFloat) return bit_cast<float4>(K::template in_lane<0x3F800000u, 3>());
+  else if constexpr (B == Border::AlphaInt) return bit_cast<int4>(K::template in_lane<1, 3>());
+  else if constexpr (B == Border::AlphaUint) return bit_cast<uint4>(K::template in_lane<1, 3>());
   else if constexpr (B == Border::NoAlphaInt) return int4{0, 0, 0, 0};
   else if constexpr (B == Border::NoAlphaUint) return uint4{0, 0, 0, 0};
   else return float4{0.0f, 0.0f, 0.0f, 0.0f};  // NoAlphaFloat, DepthFloat

@@ -166,9 +166,12 @@ inline float4 single_channel_blend(float4 v, float4 weights, __m128 one) {
 
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
 
-// LUMINANCE reads end with alpha 1.0, whatever was blended.
+// Sets alpha to 1.0 in a LUMINANCE read, whatever was blended (a LUMINANCE
+// texel stores no alpha and its border colour's alpha is 1.0, so every
+// corner's alpha is 1.0; the blend of them need not round to exactly 1.0).
+// Other orders' results pass unchanged.
 template <Order O, int Dim>
-TK_INLINE float4 finish(float4 result, const CornerWeights<Dim>& w) {
+TK_INLINE float4 set_luminance_alpha(float4 result, const CornerWeights<Dim>& w) {
   if constexpr (O == Order::LUMINANCE) return float4(_mm_insert_ps(__m128(result), w.one, 0x30));
   else return result;
 }
@@ -182,7 +185,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     auto fetch = [&](auto d) {
       return decode<O, T, RegisterConstants>(offset.template address<decltype(d)::value>(base));
     };
-    return finish<O>(blend(w, fetch, order), w);
+    return set_luminance_alpha<O>(blend(w, fetch, order), w);
   }
   // Some corner is outside: each corner gets its own test, before its load.
   // The descriptor is reread here rather than kept in registers from the
@@ -194,7 +197,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     if (is_out_of_bounds(t, image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
     return decode<O, T, RegisterConstants>(texel_address(t, image, base));
   };
-  return finish<O>(blend(w, fetch, order), w);
+  return set_luminance_alpha<O>(blend(w, fetch, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY

@@ -52,7 +52,7 @@ inline UintV<N> channel(const UintV<N>* word) {
 template <int Bytes, int N>
 inline UintV<N> load_narrow(const unsigned char* base, UintV<N> offset, IntV<N> active) {
   uint32_t zero = 0;
-  UintV<N> keep = tk::bits<UintV<N>>(active >> 31);
+  UintV<N> keep = tk::bit_cast<UintV<N>>(active >> 31);
   UintV<N> at = ((UintV<N>(uint32_t(uintptr_t(base))) + offset) & keep) | (UintV<N>(uint32_t(uintptr_t(&zero))) & ~keep);
   UintV<N> texel;
 #pragma clang loop unroll(full)

@@ -1,6 +1,7 @@
-# libtexelkit.so: every source of the subsystem folders, hidden by default,
-# exporting exactly the names of the generated version script.
-set(TEXELKIT_SUBSYSTEMS frame coords codecs sampling soa vecsupport)
+# libtexelkit.so: every source of the entry folders, hidden by default,
+# exporting exactly the names of the generated version script. The
+# foundation (frame/) is headers only; every folder here includes it.
+set(TEXELKIT_SUBSYSTEMS primitives coords codecs sampling soa vecsupport)
 set(TEXELKIT_SOURCES)
 foreach(dir ${TEXELKIT_SUBSYSTEMS})
   file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -54,7 +55,7 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
 set(probe_sources)
-foreach(dir frame coords codecs sampling)
+foreach(dir primitives coords codecs sampling)
   file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND probe_sources ${dir_sources})
 endforeach()

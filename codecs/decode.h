@@ -149,7 +149,9 @@ inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 
   }
 }
 
-// sRGB: colour channels through the table, alpha divided by 255.
+// sRGB: colour channels through the table, alpha divided by 255 (not
+// multiplied by k8 as UNORM_INT8 is: the two differ in the last place for
+// 126 of the 256 bytes, and the decoded bits of sRGB alpha are the quotient).
 template <class K = FoldedConstants>
 inline float4 convert_srgb(Vec<uint8_t, 4> v) {
   float4 c;

@@ -8,10 +8,10 @@
 
 namespace tk {
 
-// convert(floor(v)) lane by lane.
 inline int4 project_nearest(float4 v) { return convert4(floor4(v)); }
 
-// max(min(c, maxCoord), 0): the upper limit first, then the lower.
+// max(min(c, maxCoord), 0): the upper limit first, then the lower, so a lane
+// whose maxCoord is -1 (an axis the image lacks) gives 0.
 inline int4 project_to_edge(int4 c, const ImageDescriptor* image) {
   __m128i max_coord = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->maxCoord));
   return int4(_mm_max_epi32(_mm_min_epi32(__m128i(c), max_coord), _mm_setzero_si128()));

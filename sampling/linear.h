@@ -164,8 +164,6 @@ inline float4 single_channel_blend(float4 v, float4 weights, __m128 one) {
   return float4(((p.x + p.y) + p.z) + p.w);
 }
 
-constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
-
 // Sets alpha to 1.0 in a LUMINANCE read, whatever was blended (a LUMINANCE
 // texel stores no alpha and its border colour's alpha is 1.0, so every
 // corner's alpha is 1.0; the blend of them need not round to exactly 1.0).

@@ -175,7 +175,7 @@ constexpr bool has_constant_lanes() {
 }
 template <Order O, Type T>
 constexpr int decoder_constants() {
-  if (is_srgb(O)) return 2;
+  if (srgb_order(O)) return 2;
   int scale = T == Type::UNORM_INT8 || T == Type::UNORM_INT16 ? 1
               : T == Type::SNORM_INT8 || T == Type::SNORM_INT16 ? 2 : 0;
   return int(has_constant_lanes<O>()) + int(O == Order::BGRA) + scale;
@@ -186,7 +186,7 @@ template <Order O, Type T, class K = ConstantsFor<decoder_constants<O, T>()>>
 TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
   auto lanes = map_lanes<O, T, K>(stored);
-  if constexpr (is_srgb(O)) return convert_srgb<K>(lanes);
+  if constexpr (srgb_order(O)) return convert_srgb<K>(lanes);
   else return convert_lanes<O, T, K>(lanes);
 }
 

@@ -79,7 +79,7 @@ inline __m128i snorm_round(__m128 v, bool saturating) {
 template <Order O, Type T>
 inline __m128i encode_lanes(__m128i v) {
   const __m128 f = _mm_castsi128_ps(v);
-  if constexpr (is_srgb(O)) {
+  if constexpr (srgb_order(O)) {
     // Colour channels as sRGB codes, alpha (lane 3) as linear UNORM_INT8.
     __m128i alpha = unorm_codes<float_bits(255.0f)>(f);
     return narrow_u8(_mm_blend_epi32(srgb_codes(f), alpha, 0x8));

@@ -46,7 +46,7 @@ template <> struct LaneMap<Order::LUMINANCE> { static constexpr int lane[4] = {C
 template <> struct LaneMap<Order::DEPTH> { static constexpr int lane[4] = {C0, ONE, ONE, ONE}; };
 
 // The sRGB orders: colour channels stored sRGB-encoded, alpha linear.
-constexpr bool is_srgb(Order o) { return o == Order::sRGBA || o == Order::sBGRA; }
+constexpr bool srgb_order(Order o) { return o == Order::sRGBA || o == Order::sBGRA; }
 
 // The orders that store one value and read it into several lanes.
 constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }

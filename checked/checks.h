@@ -1,7 +1,7 @@
 // Precondition checks of the checked library, one per entry family.
 //
 // Each entry of libtexelkit-checked.so calls its family's check first (the
-// TK_CHECK hook of frame/export.h). A check that finds a violated
+// TK_CHECK hook of frame/export.h, defined below). A check that finds a violated
 // precondition writes one line to standard error,
 //   texelkit-checked: <entry>: <argument> <what is wrong> (caller <module>+0x<offset>)
 // and aborts; otherwise the entry goes on exactly as in the release library.
@@ -13,7 +13,7 @@
 // dereferences.
 #pragma once
 
-#include "coords/coord_math.h"
+#include "frame/address_modes.h"
 #include "frame/descriptor.h"
 #include "frame/format.h"
 
@@ -61,7 +61,7 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
 
 // A structure-of-arrays read of n work-items at (x[i], y[i]).
 struct GroupRead {
-  bool vector_scheme;  // RGBA_UNSIGNED_INT8: counted from base, aligned vector outputs
+  bool vector_scheme;  // FormatRow::soa_vector_scheme: counted from base, aligned vector outputs
   bool clamp;
   bool texel16;
 };
@@ -130,8 +130,8 @@ inline void soa_read(const char* entry, const ImageDescriptor* image, V x, V y, 
   const int32_t* xs = reinterpret_cast<const int32_t*>(&x);
   const int32_t* ys = reinterpret_cast<const int32_t*>(&y);
   void* const out[4] = {r, g, b, a};
-  const bool vector_scheme = O == Order::RGBA && T == Type::UNSIGNED_INT8;
-  group_read(entry, GroupRead{vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base, out);
+  group_read(entry, GroupRead{FormatRow<O, T>::soa_vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base,
+             out);
 }
 
 // Gathers: mask is the _oob entries' inside vector, or null.
@@ -151,3 +151,8 @@ inline void soa_write(const char* entry, void* const* texel) {
 }
 
 }  // namespace tk::checked
+
+// The checked library's target includes this header ahead of every source
+// (cmake/texelkit_library.cmake): the entries' TK_CHECK hooks (frame/export.h)
+// then run their checks.
+#define TK_CHECK(...) __VA_ARGS__

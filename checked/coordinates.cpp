@@ -6,6 +6,7 @@
 #include "checked/checks.h"
 #include "checked/report.h"
 #include "frame/bounds.h"
+#include "sampling/linear.h"
 
 namespace tk::checked {
 
@@ -49,14 +50,8 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
     inside(entry, "coord0", coord0, image);
     inside(entry, "coord1", coord1, image);
   }
-  // Corner d takes lane i from coord1 where bit i of d is set; the mixed
-  // corners have w = 0, and in 2D also z = 0.
-  const int all = (1 << dim) - 1;
-  for (int d = 0; d <= all; ++d) {
-    int4 corner = d == 0     ? coord0
-                  : d == all ? coord1
-                             : int4{d & 1 ? coord1.x : coord0.x, d & 2 ? coord1.y : coord0.y,
-                                    dim == 3 ? (d & 4 ? coord1.z : coord0.z) : 0, 0};
+  for (int d = 0; d < 1 << dim; ++d) {
+    int4 corner = corner_coordinate(dim, d, coord0, coord1);
     char name[16] = "corner T";
     for (int i = 0; i < dim; ++i) name[8 + i] = d >> i & 1 ? '1' : '0';
     texel_read(entry, name, corner, image, Source{base, "base"}, clamp, texel16);

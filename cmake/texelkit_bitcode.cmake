@@ -2,7 +2,7 @@
 # kernel compilers that link the library into a kernel and inline it. It is
 # built from the same sources as libtexelkit.so, with TK_BITCODE=1 (the
 # code-generation choices that pay only in a called entry are switched off
-# there, see frame/codegen.h), each object as bitcode (-flto), then linked
+# there: frame/register_constants.h, frame/clean_exit.h, soa/lanes.h), each object as bitcode (-flto), then linked
 # into one module. The platform layer's conversions stay declared, as in the
 # shared library.
 #

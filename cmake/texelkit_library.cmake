@@ -1,6 +1,7 @@
-# libtexelkit.so: every source of the subsystem folders, hidden by default,
-# exporting exactly the names of the generated version script.
-set(TEXELKIT_SUBSYSTEMS frame coords codecs sampling soa vecsupport)
+# libtexelkit.so: every source of the entry folders, hidden by default,
+# exporting exactly the names of the generated version script. The
+# foundation (frame/) is headers only; every folder here includes it.
+set(TEXELKIT_SUBSYSTEMS primitives coords codecs sampling soa vecsupport)
 set(TEXELKIT_SOURCES)
 foreach(dir ${TEXELKIT_SUBSYSTEMS})
   file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -54,7 +55,7 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
 set(probe_sources)
-foreach(dir frame coords codecs sampling)
+foreach(dir primitives coords codecs sampling)
   file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND probe_sources ${dir_sources})
 endforeach()
@@ -105,6 +106,10 @@ if(TEXELKIT_BUILD_CHECKED)
   file(GLOB checked_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/checked/*.cpp)
   texelkit_shared_library(texelkit-checked ${TEXELKIT_SOURCES} ${checked_sources})
   target_compile_definitions(texelkit-checked PRIVATE TK_CHECKED=1)
+  # The checks come in from here: checks.h, ahead of every source, turns the
+  # entries' TK_CHECK hooks on (frame/export.h leaves them empty).
+  target_compile_options(texelkit-checked PRIVATE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/checked/checks.h")
   # A failed check names the entry's caller, found by unwinding the stack:
   # with frame pointers the unwind rules hold at every call, also where the
   # compiler merges the pushes of two calls of the report.

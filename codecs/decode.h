@@ -30,7 +30,7 @@ inline __m128i load_texel_bytes(const void* p) {
   } else if constexpr (Bytes == 8) {
     return _mm_loadl_epi64(static_cast<const __m128i*>(p));
   } else {
-    Int<8 * Bytes> w;
+    Unsigned<8 * Bytes> w;
     std::memcpy(&w, p, sizeof w);
     return _mm_cvtsi32_si128(int(w));
   }
@@ -71,18 +71,18 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
     constexpr int i1 = m[1] == ZERO ? n : m[1] == ONE ? n + 1 : m[1];
     constexpr int i2 = m[2] == ZERO ? n : m[2] == ONE ? n + 1 : m[2];
     constexpr int i3 = m[3] == ZERO ? n : m[3] == ONE ? n + 1 : m[3];
-    return __builtin_shufflevector(bits<Reg>(stored), constants, i0, i1, i2, i3);
+    return __builtin_shufflevector(bit_cast<Reg>(stored), constants, i0, i1, i2, i3);
   } else {
     constexpr int one_lanes = (m[0] == ONE) | (m[1] == ONE) << 1 | (m[2] == ONE) << 2 | (m[3] == ONE) << 3;
     Reg constants = {};
     if constexpr (one_lanes != 0 && sizeof(S) == 4) {
-      constants = bits<Reg>(_mm_blend_epi32(_mm_setzero_si128(), K::template splat<Stored<T>::one>(), one_lanes));
+      constants = bit_cast<Reg>(_mm_blend_epi32(_mm_setzero_si128(), K::template splat<Stored<T>::one>(), one_lanes));
     } else if constexpr (one_lanes != 0) {
       constexpr uint64_t one = uint64_t(std::make_unsigned_t<S>(Stored<T>::one));
       constexpr int w = 8 * sizeof(S);
       constexpr uint64_t pattern = (one_lanes & 1 ? one : 0) | (one_lanes & 2 ? one << w : 0) |
                                    (one_lanes & 4 ? one << 2 * w : 0) | (one_lanes & 8 ? one << 3 * w : 0);
-      constants = bits<Reg>(K::template low64<pattern>());
+      constants = bit_cast<Reg>(K::template low64<pattern>());
     }
     // Bytes: the texel load leaves the bytes past the texel zero, so channels
     // already in their lanes take the constants by one OR; reordered channels
@@ -98,10 +98,10 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
                                    uint32_t(m[3] < ZERO ? m[3] : 0x80) << 24;
       __m128i moved = stored;
       if constexpr (!in_place) moved = _mm_shuffle_epi8(stored, K::template low64<control>());
-      const Reg lanes = bits<Reg>(_mm_or_si128(moved, bits<__m128i>(constants)));
+      const Reg lanes = bit_cast<Reg>(_mm_or_si128(moved, bit_cast<__m128i>(constants)));
       return __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3);
     } else {
-      return __builtin_shufflevector(bits<Reg>(stored), constants, m[0] < ZERO ? m[0] : n,
+      return __builtin_shufflevector(bit_cast<Reg>(stored), constants, m[0] < ZERO ? m[0] : n,
                                      m[1] < ZERO ? m[1] : n + 1, m[2] < ZERO ? m[2] : n + 2,
                                      m[3] < ZERO ? m[3] : n + 3);
     }
@@ -112,7 +112,7 @@ inline Vec<typename Stored<T>::S, 4> map_lanes(__m128i stored) {
 
 inline float4 float_of(int4 v) { return __builtin_convertvector(v, float4); }
 template <class K, uint32_t Bits>
-inline float4 splat_float() { return bits<float4>(K::template splat<Bits>()); }
+inline float4 splat_float() { return bit_cast<float4>(K::template splat<Bits>()); }
 template <class K>
 inline float4 max_minus_one(float4 q) {
   return float4(_mm_max_ps(__m128(q), __m128(splat_float<K, float_bits(-1.0f)>())));
@@ -121,14 +121,20 @@ inline float4 max_minus_one(float4 q) {
 constexpr float k8 = 0.003921568859368563f;    // 0x3B808081, nearest float to 1/255
 constexpr float k16 = 1.5259021893143654e-05f; // 0x37800080, nearest float to 1/65535
 
-// UNORM_INT16 divides for R and DEPTH, multiplies by k16 for the others.
+// UNORM_INT16 divides by 65535.0 for R and DEPTH and multiplies by k16 for
+// the other orders. The two are not interchangeable: for 512 of the 65536
+// values the product is one unit in the last place below the correctly
+// rounded quotient (257: 0x3B808080 by k16, 0x3B808081 by division). The
+// results are bit-exact, so each order keeps the conversion its readers were
+// given; making the orders agree would change the decoded bits of those 512
+// values in R and DEPTH (or in every other order), everywhere they are read.
 constexpr bool divides_unorm16(Order o) { return o == Order::R || o == Order::DEPTH; }
 
 template <Order O, Type T, class K = FoldedConstants>
 inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 4> v) {
   if constexpr (T == Type::HALF_FLOAT) {
     Vec<uint16_t, 8> halves = __builtin_shufflevector(v, v, 0, 1, 2, 3, -1, -1, -1, -1);
-    return float4(_mm_cvtph_ps(bits<__m128i>(halves)));
+    return float4(_mm_cvtph_ps(bit_cast<__m128i>(halves)));
   } else {
     int4 wide = __builtin_convertvector(v, int4);  // zero or sign extension by S
     if constexpr (T == Type::UNORM_INT8) return float_of(wide) * splat_float<K, float_bits(k8)>();
@@ -139,11 +145,13 @@ inline typename FormatRow<O, T>::Color convert_lanes(Vec<typename Stored<T>::S, 
       return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(127.0f)>());
     else if constexpr (T == Type::SNORM_INT16)
       return max_minus_one<K>(float_of(wide) / splat_float<K, float_bits(32767.0f)>());
-    else return bits<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged
+    else return bit_cast<typename FormatRow<O, T>::Color>(wide);  // integers and FLOAT: bits unchanged
   }
 }
 
-// sRGB: colour channels through the table, alpha divided by 255.
+// sRGB: colour channels through the table, alpha divided by 255 (not
+// multiplied by k8 as UNORM_INT8 is: the two differ in the last place for
+// 126 of the 256 bytes, and the decoded bits of sRGB alpha are the quotient).
 template <class K = FoldedConstants>
 inline float4 convert_srgb(Vec<uint8_t, 4> v) {
   float4 c;
@@ -167,7 +175,7 @@ constexpr bool has_constant_lanes() {
 }
 template <Order O, Type T>
 constexpr int decoder_constants() {
-  if (O == Order::sRGBA || O == Order::sBGRA) return 2;
+  if (srgb_order(O)) return 2;
   int scale = T == Type::UNORM_INT8 || T == Type::UNORM_INT16 ? 1
               : T == Type::SNORM_INT8 || T == Type::SNORM_INT16 ? 2 : 0;
   return int(has_constant_lanes<O>()) + int(O == Order::BGRA) + scale;
@@ -178,7 +186,7 @@ template <Order O, Type T, class K = ConstantsFor<decoder_constants<O, T>()>>
 TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
   auto lanes = map_lanes<O, T, K>(stored);
-  if constexpr (O == Order::sRGBA || O == Order::sBGRA) return convert_srgb<K>(lanes);
+  if constexpr (srgb_order(O)) return convert_srgb<K>(lanes);
   else return convert_lanes<O, T, K>(lanes);
 }
 
@@ -186,7 +194,7 @@ TK_INLINE typename FormatRow<O, T>::Color decode(const void* texel) {
 // the decoded colour, converted without the constant lanes it does not need.
 template <Order O, Type T, class K = ConstantsFor<decoder_constants<O, T>()>>
 TK_INLINE float decode_value(const void* texel) {
-  static_assert(O == Order::INTENSITY || O == Order::LUMINANCE, "single-channel orders only");
+  static_assert(single_channel(O), "single-channel orders only");
   __m128i stored = load_texel_bytes<FormatRow<O, T>::bytes>(texel);
   return convert_lanes<O, T, K>(map_lanes<Order::INTENSITY, T, K>(stored)).x;
 }

@@ -28,8 +28,8 @@ namespace tk {
 // channels the order does not store take nothing (-1).
 template <Order O>
 inline __m128i to_memory_order(__m128i colour) {
-  int4 v = bits<int4>(colour);
-  return bits<__m128i>(__builtin_shufflevector(v, v, colour_lane_of<O>(0), colour_lane_of<O>(1),
+  int4 v = bit_cast<int4>(colour);
+  return bit_cast<__m128i>(__builtin_shufflevector(v, v, colour_lane_of<O>(0), colour_lane_of<O>(1),
                                                colour_lane_of<O>(2), colour_lane_of<O>(3)));
 }
 
@@ -79,7 +79,7 @@ inline __m128i snorm_round(__m128 v, bool saturating) {
 template <Order O, Type T>
 inline __m128i encode_lanes(__m128i v) {
   const __m128 f = _mm_castsi128_ps(v);
-  if constexpr (O == Order::sRGBA || O == Order::sBGRA) {
+  if constexpr (srgb_order(O)) {
     // Colour channels as sRGB codes, alpha (lane 3) as linear UNORM_INT8.
     __m128i alpha = unorm_codes<float_bits(255.0f)>(f);
     return narrow_u8(_mm_blend_epi32(srgb_codes(f), alpha, 0x8));
@@ -125,7 +125,7 @@ inline void store_texel_bytes(void* p, __m128i v) {
   } else if constexpr (Bytes == 8) {
     _mm_storel_epi64(static_cast<__m128i*>(p), v);
   } else {
-    auto w = Int<8 * Bytes>(_mm_cvtsi128_si32(v));
+    auto w = Unsigned<8 * Bytes>(_mm_cvtsi128_si32(v));
     std::memcpy(p, &w, sizeof w);
   }
 }
@@ -134,7 +134,7 @@ inline void store_texel_bytes(void* p, __m128i v) {
 
 template <Order O, Type T>
 TK_INLINE void encode(typename FormatRow<O, T>::Color colour, void* texel) {
-  __m128i lanes = to_memory_order<O>(bits<__m128i>(colour));
+  __m128i lanes = to_memory_order<O>(bit_cast<__m128i>(colour));
   store_texel_bytes<FormatRow<O, T>::bytes>(texel, encode_lanes<O, T>(lanes));
 }
 

@@ -7,11 +7,10 @@
 
 #include <immintrin.h>
 
+#include "frame/address_modes.h"
 #include "frame/descriptor.h"
 
 namespace tk {
-
-enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
 
 // The NORMALIZED word of a samplers.def row as a bool.
 #define TK_NORMALIZED_TRUE true
@@ -21,6 +20,13 @@ enum class Address { NONE, CLAMP_TO_EDGE, REPEAT, MIRRORED_REPEAT };
 // multiplication per lane (the exported Unnormalize). Inlined into every
 // normalized translation, so the translations are leaves like the reads.
 TK_INLINE float4 unnormalize(float4 coord, const ImageDescriptor* image) { return coord * image->sizeF; }
+
+// Texel units: the coordinate itself, or coord * sizeF for normalized ones.
+template <bool Normalized>
+inline float4 texel_units(float4 coord, const ImageDescriptor* image) {
+  if constexpr (Normalized) return unnormalize(coord, image);
+  else return coord;
+}
 
 inline float4 floor4(float4 x) { return float4(_mm_floor_ps(__m128(x))); }
 

@@ -16,15 +16,15 @@ inline float4 scaled_coordinate(float4 coord, const ImageDescriptor* image) {
     return unnormalize(frac4(coord), image);
   } else if constexpr (M == Address::MIRRORED_REPEAT) {
     // Distance to the nearest even integer: |coord - 2*rint(coord/2)|, the
-    // subtraction fused with the doubling into a single rounding.
+    // subtraction fused with the doubling into a single rounding, exact for
+    // every coord (the weights are its fraction). The nearest translation's
+    // form differs; coords/nearest.h says why there are two.
     __m128 r = _mm_round_ps(_mm_mul_ps(__m128(coord), _mm_set1_ps(0.5f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m128 d = _mm_fnmadd_ps(r, _mm_set1_ps(2.0f), __m128(coord));
     __m128 s = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     return unnormalize(float4(s), image);
-  } else if constexpr (Normalized) {
-    return unnormalize(coord, image);
   } else {
-    return coord;
+    return texel_units<Normalized>(coord, image);
   }
 }
 

@@ -8,20 +8,13 @@
 
 namespace tk {
 
-// convert(floor(v)) lane by lane.
 inline int4 project_nearest(float4 v) { return convert4(floor4(v)); }
 
-// max(min(c, maxCoord), 0): the upper limit first, then the lower.
+// max(min(c, maxCoord), 0): the upper limit first, then the lower, so a lane
+// whose maxCoord is -1 (an axis the image lacks) gives 0.
 inline int4 project_to_edge(int4 c, const ImageDescriptor* image) {
   __m128i max_coord = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->maxCoord));
   return int4(_mm_max_epi32(_mm_min_epi32(__m128i(c), max_coord), _mm_setzero_si128()));
-}
-
-// Texel units: the coordinate itself, or coord * sizeF for normalized ones.
-template <bool Normalized>
-inline float4 texel_units(float4 coord, const ImageDescriptor* image) {
-  if constexpr (Normalized) return unnormalize(coord, image);
-  else return coord;
 }
 
 template <Address M>
@@ -59,6 +52,16 @@ struct Nearest<Address::REPEAT> {
 // d = |s - m|, m the even integer nearest to s, found as 2 * rint(s / 2)
 // with the halving and doubling done on the exponent field; d in [0, 1]
 // runs up and back once per two image widths.
+//
+// The linear translation (coords/linear.h) finds the same distance another
+// way, and the two must stay two. Linear weights are the fraction of d, so
+// it needs d exact for every s: it halves by a multiplication and doubles
+// inside one fused step. The exponent field form is not exact below
+// |s| = 2^-101 (and on subnormals): rint then yields 0, whose doubled
+// exponent is the smallest normal 2^-126, so d = 2^-126 - |s| in place of
+// |s|. This translation only floors d * sizeF, which is 0 there either way
+// for every image size, so its results equal the exact form's; taking that
+// form here would change these entries' instructions, not their results.
 template <>
 struct Nearest<Address::MIRRORED_REPEAT> {
   template <bool Normalized>

@@ -1,4 +1,6 @@
-// The bounds test and texel address rule that every scalar read inlines.
+// The bounds test and texel address rule that every read inlines: the
+// scalar form on one coordinate, and the lane form that the per-work-item
+// structure-of-arrays reads apply to N coordinates at once.
 #pragma once
 
 #include <immintrin.h>
@@ -34,6 +36,23 @@ TK_INLINE bool box_outside(__m128i low, __m128i high, const ImageDescriptor* ima
 // The test a CLAMP read branches on.
 TK_INLINE bool is_out_of_bounds(int4 coord, const ImageDescriptor* image) {
   return box_outside(__m128i(coord), __m128i(coord), image);
+}
+
+// The same test, per lane, on the coordinates (x_i, y_i, 0, 0) of N
+// work-items: -1 where work-item i is inside, 0 where the test fires. A lane
+// is outside on an axis when it is below 0 or at least that axis' size, and
+// an axis counts when any of its four boundsMask bits is set; the formed z
+// and w coordinates 0 are outside when their size is not positive.
+// Internal linkage, like the group reads' own helpers: an inline function
+// with external linkage is scheduled differently there.
+template <int N>
+static inline Vec<int32_t, N> inside_lanes(const ImageDescriptor* image, Vec<int32_t, N> x, Vec<int32_t, N> y) {
+  using IntV = Vec<int32_t, N>;
+  uint32_t tested = image->boundsMask;
+  auto axis = [tested](int nibble) { return IntV(-int32_t((tested >> (4 * nibble) & 0xF) != 0)); };
+  int32_t zw_out = ((tested & 0x0F00) != 0 & image->size.z <= 0) | ((tested & 0xF000) != 0 & image->size.w <= 0);
+  IntV x_out = (x < 0) | (x >= image->size.x), y_out = (y < 0) | (y >= image->size.y);
+  return ~((x_out & axis(0)) | (y_out & axis(1)) | IntV(-int32_t(zw_out)));
 }
 
 // base + x*pitch.x + y*pitch.y + z*pitch.z in 32-bit wrap-around arithmetic;

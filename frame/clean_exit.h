@@ -107,9 +107,9 @@ TK_INLINE V clean_exit(V result) {
 #if defined(TK_BITCODE)
   return result;
 #else
-  register __m128 r0 __asm__("xmm0") = bits<__m128>(result);
+  register __m128 r0 __asm__("xmm0") = bit_cast<__m128>(result);
   TK_ZERO_REGISTERS_1_TO_7(: "+x"(r0) : : TK_VECTOR_CLOBBERS)
-  return bits<V>(r0);
+  return bit_cast<V>(r0);
 #endif
 }
 

@@ -13,12 +13,10 @@
 #define TK_WHEN(flag, ...) TK_WHEN_##flag(__VA_ARGS__)
 
 // TK_CHECK(call): a precondition check of the checked library
-// (libtexelkit-checked.so, compiled with TK_CHECKED=1), placed at the top of
-// an entry's body. In the release library it expands to nothing, so the
-// entries there are exactly what they are without it.
-#if defined(TK_CHECKED) && TK_CHECKED
-#include "checked/checks.h"
-#define TK_CHECK(...) __VA_ARGS__
-#else
+// (libtexelkit-checked.so), placed at the top of an entry's body. That
+// library's target includes checked/checks.h ahead of every source, which
+// defines TK_CHECK to its arguments; everywhere else it expands to nothing,
+// so the release entries are exactly what they are without it.
+#ifndef TK_CHECK
 #define TK_CHECK(...)
 #endif

@@ -45,6 +45,12 @@ template <> struct LaneMap<Order::INTENSITY> { static constexpr int lane[4] = {C
 template <> struct LaneMap<Order::LUMINANCE> { static constexpr int lane[4] = {C0, C0, C0, ONE}; };
 template <> struct LaneMap<Order::DEPTH> { static constexpr int lane[4] = {C0, ONE, ONE, ONE}; };
 
+// The sRGB orders: colour channels stored sRGB-encoded, alpha linear.
+constexpr bool srgb_order(Order o) { return o == Order::sRGBA || o == Order::sBGRA; }
+
+// The orders that store one value and read it into several lanes.
+constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
+
 // Number of stored channels: one more than the highest channel index read.
 template <Order O>
 constexpr int channel_count() {
@@ -62,6 +68,39 @@ constexpr int colour_lane_of(int k) {
   return -1;
 }
 
+// The columns of a row that follow from its order and type, held against
+// every row below as its texel size is.
+// Colour class: uint4 for the unsigned integer types, int4 for the signed
+// ones, float4 for the normalized and floating-point ones.
+template <Type T>
+using ColourClassOf = std::conditional_t<
+    T == Type::UNSIGNED_INT8 || T == Type::UNSIGNED_INT16 || T == Type::UNSIGNED_INT32, uint4,
+    std::conditional_t<T == Type::SIGNED_INT8 || T == Type::SIGNED_INT16 || T == Type::SIGNED_INT32, int4, float4>>;
+
+// Linear reads blend colours, so they exist exactly for the float class.
+template <Type T>
+constexpr bool has_linear_reads = std::is_same_v<ColourClassOf<T>, float4>;
+
+// Border colour: DEPTH has its own; an order whose alpha lane is the
+// constant 1 keeps alpha 1 at the border (Alpha*), the others are all zero
+// (NoAlpha*), in the row's colour class.
+template <Order O, Type T>
+constexpr Border border_of() {
+  using C = ColourClassOf<T>;
+  constexpr bool alpha = LaneMap<O>::lane[3] == ONE;
+  if (O == Order::DEPTH) return Border::DepthFloat;
+  if (std::is_same_v<C, uint4>) return alpha ? Border::AlphaUint : Border::NoAlphaUint;
+  if (std::is_same_v<C, int4>) return alpha ? Border::AlphaInt : Border::NoAlphaInt;
+  return alpha ? Border::AlphaFloat : Border::NoAlphaFloat;
+}
+
+// One row of the table: its texel size, colour class and border colour,
+// and the traits of the few formats that some family treats apart:
+//  - soa_vector_scheme: the structure-of-arrays reads gather each work-item's
+//    whole 32-bit texel from the base argument and split its four bytes into
+//    the channels (the texel of the soa<N>_load_pixel gathers, whose bytes
+//    are already the lanes r, g, b, a); every other SoA format is read per
+//    work-item, by the scalar reads' test and address rule, from pixels.
 template <Order O, Type T>
 struct FormatRow;  // only the rows of the table exist
 
@@ -71,8 +110,16 @@ struct FormatRow;  // only the rows of the table exist
     static constexpr int bytes = BYTES;                                     \
     using Color = CLS;                                                      \
     static constexpr Border border = Border::BORDER;                        \
+    static constexpr bool soa_vector_scheme =                               \
+        Order::O == Order::RGBA && Type::T == Type::UNSIGNED_INT8;          \
     static_assert(BYTES == channel_count<Order::O>() * channel_bytes(Type::T), \
                   "texel size disagrees with order and type");              \
+    static_assert(std::is_same_v<CLS, ColourClassOf<Type::T>>,              \
+                  "colour class disagrees with the type");                  \
+    static_assert(LIN == has_linear_reads<Type::T>,                         \
+                  "linear reads exist exactly for the float class");        \
+    static_assert(Border::BORDER == border_of<Order::O, Type::T>(),         \
+                  "border colour disagrees with order and type");           \
   };
 #include "frame/formats.def"
 
@@ -85,9 +132,9 @@ constexpr int border_constants(Border b) {
 // lane a comes from the constant source K (frame/register_constants.h).
 template <Border B, class K = FoldedConstants>
 inline auto border_color() {
-  if constexpr (B == Border::AlphaFloat) return bits<float4>(K::template in_lane<0x3F800000u, 3>());
-  else if constexpr (B == Border::AlphaInt) return bits<int4>(K::template in_lane<1, 3>());
-  else if constexpr (B == Border::AlphaUint) return bits<uint4>(K::template in_lane<1, 3>());
+  if constexpr (B == Border::AlphaFloat) return bit_cast<float4>(K::template in_lane<0x3F800000u, 3>());
+  else if constexpr (B == Border::AlphaInt) return bit_cast<int4>(K::template in_lane<1, 3>());
+  else if constexpr (B == Border::AlphaUint) return bit_cast<uint4>(K::template in_lane<1, 3>());
   else if constexpr (B == Border::NoAlphaInt) return int4{0, 0, 0, 0};
   else if constexpr (B == Border::NoAlphaUint) return uint4{0, 0, 0, 0};
   else return float4{0.0f, 0.0f, 0.0f, 0.0f};  // NoAlphaFloat, DepthFloat

@@ -30,17 +30,19 @@ namespace tk {
 template <class T, int L>
 using Vec = T __attribute__((ext_vector_type(L)));
 
-// The integer of W bits (8, 16, 32 or 64), unsigned unless Signed.
-template <int W, bool Signed = false>
-using Int = std::conditional_t<
+// The integer of W bits (8, 16, 32 or 64), signed or unsigned.
+template <int W, bool Signed>
+using Integer = std::conditional_t<
     W == 8, std::conditional_t<Signed, int8_t, uint8_t>,
     std::conditional_t<W == 16, std::conditional_t<Signed, int16_t, uint16_t>,
                        std::conditional_t<W == 32, std::conditional_t<Signed, int32_t, uint32_t>,
                                           std::conditional_t<Signed, int64_t, uint64_t>>>>;
+template <int W>
+using Unsigned = Integer<W, false>;
 
-// Reinterpret the bits of one value as another type of the same size.
+// The bits of one value as another type of the same size.
 template <class To, class From>
-inline To bits(From v) {
+inline To bit_cast(From v) {
   static_assert(sizeof(To) == sizeof(From), "sizes differ");
   return __builtin_bit_cast(To, v);
 }

@@ -87,14 +87,15 @@ TK_INLINE float4 blend_colours(const float4 (&by_digits)[1 << Dim], float4 weigh
                std::make_integer_sequence<int, 1 << Dim>());
 }
 
-// The corner vector of digits D: coord0 or coord1 whole for the all-lower and
-// all-upper corners; otherwise lanes picked by digit, with w = 0 and, in 2D,
-// z = 0.
-template <int Dim, int D>
-inline int4 corner(int4 c0, int4 c1) {
-  if constexpr (D == 0) return c0;
-  else if constexpr (D == (1 << Dim) - 1) return c1;
-  else return int4{D & 1 ? c1.x : c0.x, D & 2 ? c1.y : c0.y, Dim == 3 ? (D & 4 ? c1.z : c0.z) : 0, 0};
+// The coordinate of the corner with digits d of a dim-dimensional read:
+// coord0 or coord1 whole for the all-lower and all-upper corners; otherwise
+// lane i of coord1 where digit i is set and of coord0 where it is not, with
+// w = 0 and, in 2D, z = 0. The reads take it with constant digits; the
+// checked library's corner checks (checked/coordinates.cpp) loop over them.
+inline int4 corner_coordinate(int dim, int d, int4 c0, int4 c1) {
+  if (d == 0) return c0;
+  if (d == (1 << dim) - 1) return c1;
+  return int4{d & 1 ? c1.x : c0.x, d & 2 ? c1.y : c0.y, dim == 3 ? (d & 4 ? c1.z : c0.z) : 0, 0};
 }
 
 // Byte offsets of the corners by the texel address rule, as vectors.
@@ -163,11 +164,12 @@ inline float4 single_channel_blend(float4 v, float4 weights, __m128 one) {
   return float4(((p.x + p.y) + p.z) + p.w);
 }
 
-constexpr bool single_channel(Order o) { return o == Order::INTENSITY || o == Order::LUMINANCE; }
-
-// LUMINANCE reads end with alpha 1.0, whatever was blended.
+// Sets alpha to 1.0 in a LUMINANCE read, whatever was blended (a LUMINANCE
+// texel stores no alpha and its border colour's alpha is 1.0, so every
+// corner's alpha is 1.0; the blend of them need not round to exactly 1.0).
+// Other orders' results pass unchanged.
 template <Order O, int Dim>
-TK_INLINE float4 finish(float4 result, const CornerWeights<Dim>& w) {
+TK_INLINE float4 set_luminance_alpha(float4 result, const CornerWeights<Dim>& w) {
   if constexpr (O == Order::LUMINANCE) return float4(_mm_insert_ps(__m128(result), w.one, 0x30));
   else return result;
 }
@@ -181,7 +183,7 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
     auto fetch = [&](auto d) {
       return decode<O, T, RegisterConstants>(offset.template address<decltype(d)::value>(base));
     };
-    return finish<O>(blend(w, fetch, order), w);
+    return set_luminance_alpha<O>(blend(w, fetch, order), w);
   }
   // Some corner is outside: each corner gets its own test, before its load.
   // The descriptor is reread here rather than kept in registers from the
@@ -189,11 +191,11 @@ TK_INLINE float4 read_linear(int4 c0, int4 c1, float4 weights, const ImageDescri
   // path its few registers.
   image = opaque_pointer(image);
   auto fetch = [&](auto d) {
-    const int4 t = corner<Dim, decltype(d)::value>(c0, c1);
+    const int4 t = corner_coordinate(Dim, decltype(d)::value, c0, c1);
     if (is_out_of_bounds(t, image)) return border_color<FormatRow<O, T>::border, RegisterConstants>();
     return decode<O, T, RegisterConstants>(texel_address(t, image, base));
   };
-  return finish<O>(blend(w, fetch, order), w);
+  return set_luminance_alpha<O>(blend(w, fetch, order), w);
 }
 
 // The read entry of one member: the single-channel 2D blend for INTENSITY

@@ -24,7 +24,7 @@ inline IntV<N> inside_mask(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
 template <int N>
 inline UintV<N> texel_offsets(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
   uint32_t px = uint32_t(image->pitch.x), py = uint32_t(image->pitch.y);
-  return bits<UintV<N>>(x) * px + bits<UintV<N>>(y) * py;
+  return bit_cast<UintV<N>>(x) * px + bit_cast<UintV<N>>(y) * py;
 }
 
 // base + the texel offset per lane, wrapping modulo 2^32.

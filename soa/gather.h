@@ -29,11 +29,11 @@ inline UintV<N> gather_words(const void* base, UintV<N> offset, IntV<N> active) 
     }
   }
   if constexpr (N == 4) {
-    return bits<UintV<4>>(
-        _mm_mask_i32gather_epi32(_mm_setzero_si128(), at, bits<__m128i>(offset), bits<__m128i>(active), 1));
+    return bit_cast<UintV<4>>(
+        _mm_mask_i32gather_epi32(_mm_setzero_si128(), at, bit_cast<__m128i>(offset), bit_cast<__m128i>(active), 1));
   } else if constexpr (N == 8) {
-    return bits<UintV<8>>(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, bits<__m256i>(offset),
-                                                      bits<__m256i>(active), 1));
+    return bit_cast<UintV<8>>(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, bit_cast<__m256i>(offset),
+                                                      bit_cast<__m256i>(active), 1));
   } else {
     return join(gather_words<8>(base, low_half(offset), low_half(active)),
                 gather_words<8>(base, high_half(offset), high_half(active)));

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "codecs/decode.h"
+#include "frame/register_constants.h"
 
 namespace tk::soa {
 
@@ -47,8 +47,8 @@ inline UintV<N> in_registers(UintV<N> v) {
 // The sign bit of every lane, lane i in bit i.
 template <int N>
 inline uint32_t sign_bits(IntV<N> v) {
-  if constexpr (N == 4) return uint32_t(_mm_movemask_ps(bits<__m128>(v)));
-  else if constexpr (N == 8) return uint32_t(_mm256_movemask_ps(bits<__m256>(v)));
+  if constexpr (N == 4) return uint32_t(_mm_movemask_ps(bit_cast<__m128>(v)));
+  else if constexpr (N == 8) return uint32_t(_mm256_movemask_ps(bit_cast<__m256>(v)));
   else return sign_bits<8>(low_half(v)) | sign_bits<8>(high_half(v)) << 8;
 }
 

@@ -1,14 +1,17 @@
 // soa<N>_read_sample_NEAREST_<border>_<format>: nearest reads of 2D
 // unsigned-integer images for a group of N work-items.
 //
-// RGBA_UNSIGNED_INT8 takes the vector scheme: group test against maxCoord,
-// addresses counted from the base argument, masked gather and split.
-// The other formats take the per-work-item scheme: the results of the scalar
+// The formats whose row has soa_vector_scheme (frame/format.h) take the
+// vector scheme: group test against maxCoord, addresses counted from the base
+// argument, masked gather and split. The other formats take the
+// per-work-item scheme: the results of the scalar
 // nearest read on (x_i, y_i, 0, 0), counted from the descriptor's pixels
 // field, computed for all work-items at once.
 #include <cstring>
 
+#include "frame/bounds.h"
 #include "frame/export.h"
+#include "frame/format.h"
 #include "soa/address.h"
 #include "soa/gather.h"
 #include "texelkit/texelkit.h"
@@ -24,20 +27,6 @@ inline void read_vector(const ImageDescriptor* image, IntV<N> x, IntV<N> y, cons
                         UintV<N>* g, UintV<N>* b, UintV<N>* a) {
   IntV<N> active = Clamp ? inside_mask<N>(image, x, y) : IntV<N>(-1);
   store_channels<N>(split<N>(gather_words<N>(base, texel_offsets<N>(image, x, y), active)), r, g, b, a);
-}
-
-// The scalar reads' out-of-bounds test on (x_i, y_i, 0, 0) for every lane at
-// once: -1 where work-item i is inside, 0 where the test fires. A lane is
-// outside on an axis when it is below 0 or at least that axis' size, and an
-// axis counts when any of its four boundsMask bits is set; the formed z and
-// w coordinates 0 are outside when their size is not positive.
-template <int N>
-inline IntV<N> inside_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y) {
-  uint32_t tested = image->boundsMask;
-  auto axis = [tested](int nibble) { return IntV<N>(-int32_t((tested >> (4 * nibble) & 0xF) != 0)); };
-  int32_t zw_out = ((tested & 0x0F00) != 0 & image->size.z <= 0) | ((tested & 0xF000) != 0 & image->size.w <= 0);
-  IntV<N> x_out = (x < 0) | (x >= image->size.x), y_out = (y < 0) | (y >= image->size.y);
-  return ~((x_out & axis(0)) | (y_out & axis(1)) | IntV<N>(-int32_t(zw_out)));
 }
 
 // Colour lane of memory channel Src (or the constant 0 or 1) from a texel's
@@ -63,7 +52,7 @@ inline UintV<N> channel(const UintV<N>* word) {
 template <int Bytes, int N>
 inline UintV<N> load_narrow(const unsigned char* base, UintV<N> offset, IntV<N> active) {
   uint32_t zero = 0;
-  UintV<N> keep = tk::bits<UintV<N>>(active >> 31);
+  UintV<N> keep = tk::bit_cast<UintV<N>>(active >> 31);
   UintV<N> at = ((UintV<N>(uint32_t(uintptr_t(base))) + offset) & keep) | (UintV<N>(uint32_t(uintptr_t(&zero))) & ~keep);
   UintV<N> texel;
 #pragma clang loop unroll(full)
@@ -91,7 +80,7 @@ template <tk::Order O, tk::Type T, bool Clamp, int N>
 inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, UintV<N>* r, UintV<N>* g,
                           UintV<N>* b, UintV<N>* a) {
   constexpr int bits = 8 * tk::channel_bytes(T), bytes = tk::FormatRow<O, T>::bytes;
-  IntV<N> active = Clamp ? inside_per_item<N>(image, x, y) : IntV<N>(-1);
+  IntV<N> active = Clamp ? tk::inside_lanes<N>(image, x, y) : IntV<N>(-1);
   UintV<N> offset = texel_offsets<N>(image, x, y);
   const auto* pixels = static_cast<const unsigned char*>(image->pixels);
   UintV<N> word[(bytes + 3) / 4];
@@ -110,7 +99,7 @@ inline void read_per_item(const ImageDescriptor* image, IntV<N> x, IntV<N> y, Ui
 template <tk::Order O, tk::Type T, bool Clamp, int N>
 inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base, UintV<N>* r,
                          UintV<N>* g, UintV<N>* b, UintV<N>* a) {
-  if constexpr (O == tk::Order::RGBA && T == tk::Type::UNSIGNED_INT8)
+  if constexpr (tk::FormatRow<O, T>::soa_vector_scheme)
     read_vector<Clamp, N>(image, x, y, base, r, g, b, a);
   else
     read_per_item<O, T, Clamp, N>(image, x, y, r, g, b, a);

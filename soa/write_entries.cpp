@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/export.h"
+#include "frame/format.h"
 #include "soa/lanes.h"
 #include "texelkit/texelkit.h"
 

@@ -20,14 +20,14 @@ enum Count { leading, trailing };
 template <class B>
 inline B lookup(B nibbles, __m128i table) {
   if constexpr (sizeof(B) == 16) {
-    return bits<B>(_mm_shuffle_epi8(table, bits<__m128i>(nibbles)));
+    return bit_cast<B>(_mm_shuffle_epi8(table, bit_cast<__m128i>(nibbles)));
   } else if constexpr (sizeof(B) == 32) {
-    return bits<B>(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(table), bits<__m256i>(nibbles)));
+    return bit_cast<B>(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(table), bit_cast<__m256i>(nibbles)));
   } else {
     using H = Vec<uint8_t, sizeof(B) / 2>;
     struct Halves { H lo, hi; };
-    Halves h = bits<Halves>(nibbles);
-    return bits<B>(Halves{lookup(h.lo, table), lookup(h.hi, table)});
+    Halves h = bit_cast<Halves>(nibbles);
+    return bit_cast<B>(Halves{lookup(h.lo, table), lookup(h.hi, table)});
   }
 }
 
@@ -39,8 +39,8 @@ inline U merge_halves(U c, Merge merge) {
   if constexpr (L > 8 * int(sizeof(typename Shape<U>::element))) {
     return c;
   } else {
-    using S = Vec<Int<L>, 8 * sizeof(U) / L>;
-    return merge_halves<2 * L>(bits<U>(merge(bits<S>(c), L / 2)), merge);
+    using S = Vec<Unsigned<L>, 8 * sizeof(U) / L>;
+    return merge_halves<2 * L>(bit_cast<U>(merge(bit_cast<S>(c), L / 2)), merge);
   }
 }
 
@@ -50,13 +50,13 @@ template <class U>
 inline U leading_zeros(U x) {
   using Bytes = Vec<uint8_t, sizeof(U)>;
   const __m128i table = _mm_setr_epi8(4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-  Bytes b = bits<Bytes>(x);
+  Bytes b = bit_cast<Bytes>(x);
   Bytes hi = lookup(Bytes(b >> 4), table), lo = lookup(Bytes(b & 15), table);
-  Bytes counts = hi + (lo & bits<Bytes>(hi == 4));  // the low nibble counts only below a zero high nibble
-  return merge_halves<16>(bits<U>(counts), [](auto c, unsigned half) {
+  Bytes counts = hi + (lo & bit_cast<Bytes>(hi == 4));  // the low nibble counts only below a zero high nibble
+  return merge_halves<16>(bit_cast<U>(counts), [](auto c, unsigned half) {
     // Below a zero upper half (count = half), the lower half's count adds.
     decltype(c) upper = c >> half, lower = c & ((uint64_t(1) << half) - 1);
-    return upper + (lower & bits<decltype(c)>(upper == half));
+    return upper + (lower & bit_cast<decltype(c)>(upper == half));
   });
 }
 
@@ -66,24 +66,24 @@ template <class U>
 inline U population(U x) {
   using Bytes = Vec<uint8_t, sizeof(U)>;
   const __m128i table = _mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  Bytes b = bits<Bytes>(x);
-  U c = bits<U>(Bytes(lookup(Bytes(b & 15), table) + lookup(Bytes(b >> 4), table)));
+  Bytes b = bit_cast<Bytes>(x);
+  U c = bit_cast<U>(Bytes(lookup(Bytes(b & 15), table) + lookup(Bytes(b >> 4), table)));
   return merge_halves<16>(c, [](auto c, unsigned half) { return (c & ((uint64_t(1) << half) - 1)) + (c >> half); });
 }
 
 template <Count kind, int W, class X>
 inline X count(X x) {
   if constexpr (is_vector<X>) {
-    using E = Int<8 * sizeof(typename Shape<X>::element)>;
+    using E = Unsigned<8 * sizeof(typename Shape<X>::element)>;
     using U = Relane<X, E>;
     constexpr int extra = 8 * sizeof(E) - W;
-    U u = bits<U>(x);
+    U u = bit_cast<U>(x);
     if constexpr (kind == leading) {
-      if constexpr (extra == 0) return bits<X>(leading_zeros(u));
-      else return bits<X>(U(leading_zeros(U(u & ((E(1) << W) - 1))) - extra));
+      if constexpr (extra == 0) return bit_cast<X>(leading_zeros(u));
+      else return bit_cast<X>(U(leading_zeros(U(u & ((E(1) << W) - 1))) - extra));
     } else {
       if constexpr (extra != 0) u |= E(1) << W;
-      return bits<X>(population(U((u - 1) & ~u)));
+      return bit_cast<X>(population(U((u - 1) & ~u)));
     }
   } else if constexpr (W == 64) {
     // The upper half's count; where the upper half is zero, 32 more than the lower half's.

@@ -18,13 +18,13 @@ inline R convert(X x) {
   if constexpr (op == trunc) {
     return convert_lanes<R>(x);
   } else {
-    using Lanes = Relane<X, Int<A, op == sext>>;
+    using Lanes = Relane<X, Integer<A, op == sext>>;
     return convert_lanes<R>(convert_lanes<Lanes>(x));
   }
 }
 
 // Three scalar lanes as one vector of 32-bit containers; the fourth lane is unused.
-inline tk_int4 lanes3(uint32_t x0, uint32_t x1, uint32_t x2) { return bits<tk_int4>(tk_uint4{x0, x1, x2, 0}); }
+inline tk_int4 lanes3(uint32_t x0, uint32_t x1, uint32_t x2) { return bit_cast<tk_int4>(tk_uint4{x0, x1, x2, 0}); }
 
 // Doubles to floats, lane by lane in the current rounding mode; a result
 // carrier wider than the lanes (2 floats in 128 bits) is filled with zeros.

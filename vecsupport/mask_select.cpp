@@ -35,8 +35,8 @@ namespace tk {
 template <class Part, class V, class Blend>
 inline V select(V a, V b, V c, Blend blend) {
   struct Parts { Part lo, hi; };
-  Parts pa = bits<Parts>(a), pb = bits<Parts>(b), pc = bits<Parts>(c);
-  return bits<V>(Parts{blend(pa.lo, pb.lo, pc.lo), blend(pa.hi, pb.hi, pc.hi)});
+  Parts pa = bit_cast<Parts>(a), pb = bit_cast<Parts>(b), pc = bit_cast<Parts>(c);
+  return bit_cast<V>(Parts{blend(pa.lo, pb.lo, pc.lo), blend(pa.hi, pb.hi, pc.hi)});
 }
 
 }  // namespace tk

@@ -116,7 +116,7 @@ struct Tables {
 #define TK_ENTRY(N, R, P) entry(N, R, P);
 #define TK_SYMBOL(S, N, R, P) symbol(S, N, R, P);
 #define TK_DATA(N, T, S, A) datum(N, T, S, A);
-#include "frame/exports.def"
+#include "primitives/exports.def"
 #include "coords/exports.def"
 #include "codecs/exports.def"
 #include "sampling/exports.def"

@@ -11,11 +11,11 @@
 //   sampler-map     docs/sampler-map.md: the entries that serve each sampler
 //                   (the manifest carries the same rows)
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,11 +53,32 @@ std::vector<std::string> names(const Tables& t) {
   return all;
 }
 
-// Vector type names of the rows, as the C header spells them.
-std::string c_types(std::string s) {
-  static const std::regex vec(
-      R"(\b(u?int(4|8|16)|float(4|8|16)|char16|short(8|16)|long(2|4|8|16)|double(2|4|8|16))\b)");
-  return std::regex_replace(s, vec, "tk_$1");
+// s with each word (a run of letters, digits and underscores) passed through f.
+template <class F>
+std::string map_words(const std::string& s, F f) {
+  std::string out, word;
+  auto flush = [&] {
+    if (!word.empty()) out += f(word);
+    word.clear();
+  };
+  for (char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+    } else {
+      flush();
+      out += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// Vector type names of the rows, as the C header spells them (types.h).
+std::string c_types(const std::string& s) {
+  static const std::set<std::string> vectors = {
+      "int4",   "int8",   "int16",  "uint4",  "uint8",   "uint16", "float4",  "float8",  "float16",  "char16",
+      "short8", "short16", "long2", "long4",  "long8",   "long16", "double2", "double4", "double8", "double16"};
+  return map_words(s, [](const std::string& w) { return vectors.count(w) ? "tk_" + w : w; });
 }
 
 std::string c_declarator(const std::string& ctype, const std::string& name) {
@@ -70,8 +91,8 @@ bool mangled(const Entry& e) { return e.mangled; }
 
 // Whether a 16-lane vector travels by value (see TK_CLANG_CALLING_FORM).
 bool has_16_lane_value(const Entry& e) {
-  static const std::regex wide(R"(\b(u?int16|float16)\b(?!\s*\*))");
-  return std::regex_search(e.result, wide) || std::regex_search(e.params, wide);
+  auto wide = [](const std::string& type) { return type == "int16" || type == "uint16" || type == "float16"; };
+  return wide(e.result) || std::any_of(e.param_list.begin(), e.param_list.end(), [&](auto& p) { return wide(p.type); });
 }
 
 // Entries grouped by family, the families part by part (each part's in row
@@ -236,14 +257,14 @@ void print_header(const Tables& t) {
 
 // A row's C type as OpenCL C spells it. Vector types keep their names (they
 // are the kernel language's own); fixed-width integers become its scalars.
-std::string cl_scalar_types(std::string s) {
-  static const std::vector<std::pair<std::regex, std::string>> scalars = {
-      {std::regex(R"(\buint8_t\b)"), "uchar"},  {std::regex(R"(\bint8_t\b)"), "char"},
-      {std::regex(R"(\buint16_t\b)"), "ushort"}, {std::regex(R"(\bint16_t\b)"), "short"},
-      {std::regex(R"(\buint32_t\b)"), "uint"},  {std::regex(R"(\bint32_t\b)"), "int"},
-      {std::regex(R"(\buint64_t\b)"), "ulong"}, {std::regex(R"(\bint64_t\b)"), "long"}};
-  for (auto& [from, to] : scalars) s = std::regex_replace(s, from, to);
-  return s;
+std::string cl_scalar_types(const std::string& s) {
+  static const std::map<std::string, std::string> scalars = {
+      {"uint8_t", "uchar"}, {"int8_t", "char"}, {"uint16_t", "ushort"}, {"int16_t", "short"},
+      {"uint32_t", "uint"}, {"int32_t", "int"}, {"uint64_t", "ulong"},  {"int64_t", "long"}};
+  return map_words(s, [](const std::string& w) {
+    auto it = scalars.find(w);
+    return it == scalars.end() ? w : it->second;
+  });
 }
 
 // A parameter of a mangled entry as the kernel declares it: the descriptor
@@ -364,14 +385,16 @@ std::string json(const std::string& s) {
 // Bytes of a vector type spelled <element><lanes> (int4, long16, ...), 0 for
 // anything else.
 int vector_bytes(const std::string& type) {
-  static const std::regex vec(R"((u?char|u?short|u?int|u?long|float|double)(2|3|4|8|16))");
-  std::smatch m;
-  if (!std::regex_match(type, m, vec)) return 0;
-  std::string element = m[1].str();
-  if (element[0] == 'u') element.erase(0, 1);
-  static const std::map<std::string, int> size = {{"char", 1}, {"short", 2}, {"int", 4}, {"float", 4},
-                                                  {"long", 8}, {"double", 8}};
-  return size.at(element) * std::stoi(m[2].str());
+  static const std::map<std::string, int> element_bytes = {
+      {"char", 1}, {"uchar", 1}, {"short", 2}, {"ushort", 2}, {"int", 4},   {"uint", 4},
+      {"long", 8}, {"ulong", 8}, {"float", 4}, {"double", 8}};
+  size_t digits = type.find_first_of("0123456789");
+  if (digits == std::string::npos) return 0;
+  auto element = element_bytes.find(type.substr(0, digits));
+  std::string lanes = type.substr(digits);
+  if (element == element_bytes.end() || !(lanes == "2" || lanes == "3" || lanes == "4" || lanes == "8" || lanes == "16"))
+    return 0;
+  return element->second * std::stoi(lanes);
 }
 
 // 128- or 256-bit parts a vector travels in: one up to 32 bytes, else 32-byte parts.

@@ -196,23 +196,25 @@ struct Tables {
     return s;
   }
 
-  // The carrier table: the type name of N lanes of W bits.
+  // The carrier table: how N lanes of W bits travel, as the rows spell the
+  // type ("" for the three scalars of 3 lanes of 8 or 16 bits).
   static std::string carrier(int n, int w) {
-#define TK_CARRIER(N, W, TYPE) \
-  if (n == N && w == W) return #TYPE;
+    auto spelling = [](std::string type) { return type == "void" ? "" : replace_all(type, "tk_", ""); };
+#define TK_CARRIERS(N, T8, T16, T32, T64) \
+  if (n == N) return spelling(w == 8 ? #T8 : w == 16 ? #T16 : w == 32 ? #T32 : #T64);
+#define TK_CARRIERS_ANY_WIDTH(N, T) \
+  if (n == N) return spelling(#T);
 #include "vecsupport/carriers.def"
-#undef TK_CARRIER
-    std::fprintf(stderr, "texelkit-gen: no carrier for %d lanes of %d bits (vecsupport/carriers.def)\n", n, w);
+#undef TK_CARRIERS
+#undef TK_CARRIERS_ANY_WIDTH
+    std::fprintf(stderr, "texelkit-gen: no carrier for %d lanes (vecsupport/carriers.def)\n", n);
     std::exit(1);
   }
   // As a result (three scalars: no C type) and as the parameter list of an argument x.
-  static std::string carrier_result(int n, int w) {
-    std::string c = carrier(n, w);
-    return c == "three_scalars" ? "" : c;
-  }
+  static std::string carrier_result(int n, int w) { return carrier(n, w); }
   static std::string carrier_arg(int n, int w) {
     std::string c = carrier(n, w);
-    return c == "three_scalars" ? "uint32_t x0, uint32_t x1, uint32_t x2" : c + " x";
+    return c.empty() ? "uint32_t x0, uint32_t x1, uint32_t x2" : c + " x";
   }
 
   // One entry of a row, its strings already substituted; an image overload

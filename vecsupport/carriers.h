@@ -10,31 +10,24 @@
 
 namespace tk {
 
-// The carriers' spellings in the table, as types.
-namespace carrier_types {
-using ::uint32_t;
-using ::uint64_t;
-using long2 = tk_long2;
-using int4 = tk_int4;
-using long4 = tk_long4;
-using short8 = tk_short8;
-using int8 = tk_int8;
-using long8 = tk_long8;
-using char16 = tk_char16;
-using short16 = tk_short16;
-using int16 = tk_int16;
-using long16 = tk_long16;
-// 3 lanes of 8 or 16 bits travel as three scalars and have no type.
-struct three_scalars;
-}  // namespace carrier_types
+// One type per lane width 8, 16, 32, 64.
+template <int W, class T8, class T16, class T32, class T64>
+using ByWidth = std::conditional_t<W == 8, T8, std::conditional_t<W == 16, T16, std::conditional_t<W == 32, T32, T64>>>;
 
 template <int N, int W>
 struct CarrierOf;
-#define TK_CARRIER(N, W, TYPE) \
-  template <>                  \
-  struct CarrierOf<N, W> { using type = carrier_types::TYPE; };
+#define TK_CARRIERS(N, T8, T16, T32, T64)                                                          \
+  template <int W>                                                                                 \
+  struct CarrierOf<N, W> {                                                                         \
+    using type = ByWidth<W, T8, T16, T32, T64>;                                                    \
+    static_assert(!std::is_void_v<type>, "3 lanes of 8 or 16 bits travel as three scalars");       \
+  };
+#define TK_CARRIERS_ANY_WIDTH(N, T) \
+  template <int W>                  \
+  struct CarrierOf<N, W> { using type = T; };
 #include "vecsupport/carriers.def"
-#undef TK_CARRIER
+#undef TK_CARRIERS
+#undef TK_CARRIERS_ANY_WIDTH
 
 template <int N, int W>
 using Carrier = typename CarrierOf<N, W>::type;

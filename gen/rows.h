@@ -141,9 +141,11 @@ class Mangler {
     if (t == "const ImageDescriptor*") return std::to_string(12 + access_.size()) + "ocl_image2d_" + access_;
     if (t == "void") return "v";
     if (is_pointer(t)) return "P" + qualified_full(pointee(t));
-    for (const char* prefix : {"uint", "int"})
-      if (t.rfind(prefix, 0) == 0 && t.size() > std::strlen(prefix))
-        return "Dv" + t.substr(std::strlen(prefix)) + "_" + (prefix[0] == 'u' ? "j" : "i");
+    for (const char* prefix : {"uint", "int"}) {
+      std::string lanes = t.rfind(prefix, 0) == 0 ? t.substr(std::strlen(prefix)) : "";
+      if (!lanes.empty() && lanes.find_first_not_of("0123456789") == std::string::npos)
+        return "Dv" + lanes + "_" + (prefix[0] == 'u' ? "j" : "i");
+    }
     fail(t);
     return "";
   }

@@ -308,6 +308,8 @@ struct Tables {
 #define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, "", 0);
 #define TK_GROUP_ENTRY(K, N, R, P, ...) group_entry(#K, N, R, P, {__VA_ARGS__});
 #define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
+    // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
+    // the entries in cl-calls and, within each part, of the header's families.
 #include "frame/exports.def"
 #include "coords/exports.def"
 #include "codecs/exports.def"

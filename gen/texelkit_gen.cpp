@@ -1,5 +1,5 @@
 // texelkit-gen: turns the format table and the export rows of every
-// subsystem into the files derived from them:
+// subsystem (read once, gen/rows.h) into the files derived from them:
 //   names           every exported symbol, one per line, sorted
 //   data            "name size alignment" per exported data object
 //   version-script  the linker version script (exactly these names global)

@@ -1,8 +1,8 @@
 # Files derived from the format table and the export rows of every subsystem:
 # the public C and OpenCL C headers, the JSON manifest, the linker version
 # script and the export lists the tests compare the built library with.
-add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/tools/gen/texelkit_gen.cpp)
-target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR})
+add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/gen/texelkit_gen.cpp)
+target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
 # The version the generated header and manifest state: the project's.
 target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TK_VERSION_MINOR=${PROJECT_VERSION_MINOR} TK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
@@ -12,7 +12,7 @@ set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
 set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
 set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
 # The manifest's JSON schema, written by hand and installed beside it.
-set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/tools/gen/texelkit.schema.json)
+set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/gen/texelkit.schema.json)
 set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
@@ -24,19 +24,16 @@ set(TEXELKIT_FORMAT_TABLE ${TEXELKIT_GENERATED_DIR}/include/texelkit/formats.def
 configure_file(${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_FORMAT_TABLE} COPYONLY)
 
 file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def)
+  ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def
+  ${PROJECT_SOURCE_DIR}/vecsupport/carriers.def)
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
-  COMMAND $<TARGET_FILE:texelkit-gen> header > ${TEXELKIT_HEADER}
-  COMMAND $<TARGET_FILE:texelkit-gen> version-script > ${TEXELKIT_VERSION_SCRIPT}
-  COMMAND $<TARGET_FILE:texelkit-gen> names > ${TEXELKIT_EXPORTS_TXT}
-  COMMAND $<TARGET_FILE:texelkit-gen> data > ${TEXELKIT_DATA_TXT}
-  COMMAND $<TARGET_FILE:texelkit-gen> cl-header > ${TEXELKIT_CL_HEADER}
-  COMMAND $<TARGET_FILE:texelkit-gen> manifest > ${TEXELKIT_MANIFEST}
-  COMMAND $<TARGET_FILE:texelkit-gen> cl-calls > ${TEXELKIT_CL_CALLS}
+  COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
+          version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
+          cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)

@@ -51,7 +51,7 @@ endfunction()
 # The vector registers each scalar entry writes, which it zeroes before it
 # returns (frame/clean_exit.h): the entry sources of the scalar families
 # compiled once more with TK_SCRATCH_PROBE, and their machine code read by
-# tools/gen/scratch_registers.py into tk_scratch_registers.h.
+# gen/scratch_registers.py into tk_scratch_registers.h.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
 set(probe_sources)
@@ -65,10 +65,10 @@ target_compile_definitions(texelkit-scratch-probe PRIVATE TK_SCRATCH_PROBE=1)
 set(TEXELKIT_SCRATCH_HEADER ${TEXELKIT_GENERATED_DIR}/private/tk_scratch_registers.h)
 add_custom_command(OUTPUT ${TEXELKIT_SCRATCH_HEADER}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/private
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen/scratch_registers.py
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
           --objdump ${TEXELKIT_OBJDUMP} ${TEXELKIT_SCRATCH_HEADER} $<TARGET_OBJECTS:texelkit-scratch-probe>
   DEPENDS texelkit-scratch-probe $<TARGET_OBJECTS:texelkit-scratch-probe>
-          ${PROJECT_SOURCE_DIR}/tools/gen/scratch_registers.py
+          ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
   COMMENT "Listing the vector registers each entry writes"
   COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(texelkit-scratch-registers DEPENDS ${TEXELKIT_SCRATCH_HEADER})

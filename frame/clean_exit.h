@@ -14,7 +14,7 @@
 //
 // Which registers those are is read from the entry's own machine code: the
 // build compiles the entry sources once with TK_SCRATCH_PROBE (the same code
-// with empty zeroing statements), tools/gen/scratch_registers.py lists the
+// with empty zeroing statements), gen/scratch_registers.py lists the
 // vector registers each function writes, and the library is compiled against
 // that list (the generated tk_scratch_registers.h). Both compilations see the
 // same statements with the same clobbers, only their text differs, so they

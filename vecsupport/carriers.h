@@ -1,12 +1,6 @@
-// How generated code carries an N-lane vector of W-bit integers: the C type
-// of the argument or result, whose elements are the lane containers.
-//  - 1 lane: a 32-bit scalar (a 64-bit one for 64-bit lanes);
-//  - 2 lanes: two 64-bit containers in 128 bits;
-//  - 3 lanes of 32 or 64 bits: laid out as 4 lanes, the fourth carries nothing
-//    (3 lanes of 8 or 16 bits travel as three scalars and have no type here);
-//  - 4 lanes of 8 or 16 bits: 32-bit containers; 8 lanes of 8 bits: 16-bit ones;
-//  - otherwise one container per lane, of the lane's width.
-// Vectors wider than 256 bits travel as 256-bit parts in lane order.
+// The lane carriers of generated code as C++ types, from the one table of
+// carriers (vecsupport/carriers.def, which also gives the export rows their
+// spelling): Carrier<N, W> is how an N-lane vector of W-bit integers travels.
 #pragma once
 
 #include <cstdint>
@@ -22,21 +16,18 @@ using ByWidth = std::conditional_t<W == 8, T8, std::conditional_t<W == 16, T16, 
 
 template <int N, int W>
 struct CarrierOf;
-template <int W>
-struct CarrierOf<1, W> { using type = ByWidth<W, uint32_t, uint32_t, uint32_t, uint64_t>; };
-template <int W>
-struct CarrierOf<2, W> { using type = tk_long2; };
-template <int W>
-struct CarrierOf<3, W> {
-  static_assert(W >= 32, "3 lanes of 8 or 16 bits travel as three scalars");
-  using type = ByWidth<W, void, void, tk_int4, tk_long4>;
-};
-template <int W>
-struct CarrierOf<4, W> { using type = ByWidth<W, tk_int4, tk_int4, tk_int4, tk_long4>; };
-template <int W>
-struct CarrierOf<8, W> { using type = ByWidth<W, tk_short8, tk_short8, tk_int8, tk_long8>; };
-template <int W>
-struct CarrierOf<16, W> { using type = ByWidth<W, tk_char16, tk_short16, tk_int16, tk_long16>; };
+#define TK_CARRIERS(N, T8, T16, T32, T64)                                                          \
+  template <int W>                                                                                 \
+  struct CarrierOf<N, W> {                                                                         \
+    using type = ByWidth<W, T8, T16, T32, T64>;                                                    \
+    static_assert(!std::is_void_v<type>, "3 lanes of 8 or 16 bits travel as three scalars");       \
+  };
+#define TK_CARRIERS_ANY_WIDTH(N, T) \
+  template <int W>                  \
+  struct CarrierOf<N, W> { using type = T; };
+#include "vecsupport/carriers.def"
+#undef TK_CARRIERS
+#undef TK_CARRIERS_ANY_WIDTH
 
 template <int N, int W>
 using Carrier = typename CarrierOf<N, W>::type;

@@ -1,5 +1,5 @@
 // texelkit-gen: turns the format table and the export rows of every
-// subsystem into the files derived from them:
+// subsystem (read once, gen/rows.h) into the files derived from them:
 //   names           every exported symbol, one per line, sorted
 //   data            "name size alignment" per exported data object
 //   version-script  the linker version script (exactly these names global)
@@ -11,18 +11,17 @@
 //   sampler-map     docs/sampler-map.md: the entries that serve each sampler
 //                   (the manifest carries the same rows)
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "frame/export.h"  // TK_WHEN, used by the rows
-#include "tools/gen/families.h"
-#include "tools/gen/samplers.h"
+#include "gen/rows.h"
+#include "gen/samplers.h"
 
 // The library version, from the build's project version.
 #if !defined(TK_VERSION_MAJOR) || !defined(TK_VERSION_MINOR) || !defined(TK_VERSION_PATCH)
@@ -34,110 +33,52 @@
 
 namespace {
 
-struct Format {
-  std::string name, cls;
-  int bytes;
-  bool linear, value, soa;
-};
+using gen::Data;
+using gen::Entry;
+using gen::Format;
+using gen::Tables;
 
-const std::vector<Format> kFormats = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) {#O "_" #T, #CLS, BYTES, LIN, VAL, SOA},
-#include "frame/formats.def"
-};
+const std::vector<Format>& kFormats = gen::formats();
 
-struct Entry {
-  std::string symbol, c_name, result, params;
-  std::string format;  // the format a per-format row was expanded for ("" for single rows)
-  int group = 0;       // N of a per-group-size row (0 otherwise)
-};
-
-struct Data {
-  std::string name, ctype;
-  int size, align;
-};
-
-enum Filter { ALL, LINEAR, VALUE, SOA };
-
-bool selects(Filter f, const Format& fmt) {
-  switch (f) {
-    case LINEAR: return fmt.linear;
-    case VALUE: return fmt.value;
-    case SOA: return fmt.soa;
-    default: return true;
-  }
+std::string replace_all(const std::string& s, const std::string& from, const std::string& to) {
+  return Tables::replace_all(s, from, to);
 }
 
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-  return s;
+// Every exported symbol, sorted.
+std::vector<std::string> names(const Tables& t) {
+  std::vector<std::string> all;
+  for (auto& e : t.entries) all.push_back(e.symbol);
+  for (auto& d : t.data) all.push_back(d.name);
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
-struct Tables {
-  std::vector<Entry> entries;
-  std::vector<Data> data;
-
-  void family(Filter f, const std::string& name, const std::string& result, const std::string& params,
-              int group = 0) {
-    for (const Format& fmt : kFormats) {
-      if (!selects(f, fmt)) continue;
-      auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
-      entries.push_back({sub(name), sub(name), sub(result), sub(params), fmt.name, group});
+// s with each word (a run of letters, digits and underscores) passed through f.
+template <class F>
+std::string map_words(const std::string& s, F f) {
+  std::string out, word;
+  auto flush = [&] {
+    if (!word.empty()) out += f(word);
+    word.clear();
+  };
+  for (char c : s) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+    } else {
+      flush();
+      out += c;
     }
   }
-  // The family once per group size N: %N is N, %I and %U the int and uint
-  // vectors of N lanes, %P the N texel pointer parameters.
-  void soa_family(Filter f, const std::string& name, const std::string& result, const std::string& params) {
-    for (int n : {4, 8, 16}) {
-      std::string N = std::to_string(n), pointers;
-      for (int i = 0; i < n; ++i) pointers += (i ? ", void* texel" : "void* texel") + std::to_string(i);
-      auto sub = [&](std::string s) {
-        s = replace_all(s, "%N", N);
-        s = replace_all(s, "%I", "int" + N);
-        s = replace_all(s, "%U", "uint" + N);
-        return replace_all(s, "%P", pointers);
-      };
-      family(f, sub(name), sub(result), sub(params), n);
-    }
-  }
-  void entry(const char* name, const char* result, const char* params) {
-    entries.push_back({name, name, result, params});
-  }
-  void symbol(const char* symbol, const char* name, const char* result, const char* params) {
-    entries.push_back({symbol, name, result, params});
-  }
-  void datum(const char* name, const char* ctype, int size, int align) {
-    data.push_back({name, ctype, size, align});
-  }
+  flush();
+  return out;
+}
 
-  Tables() {
-#define TK_FAMILY(F, N, R, P) family(F, N, R, P);
-#define TK_SOA_FAMILY(F, N, R, P) soa_family(F, N, R, P);
-#define TK_ENTRY(N, R, P) entry(N, R, P);
-#define TK_SYMBOL(S, N, R, P) symbol(S, N, R, P);
-#define TK_DATA(N, T, S, A) datum(N, T, S, A);
-#include "primitives/exports.def"
-#include "coords/exports.def"
-#include "codecs/exports.def"
-#include "sampling/exports.def"
-#include "soa/exports.def"
-#include "vecsupport/exports.def"
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> all;
-    for (auto& e : entries) all.push_back(e.symbol);
-    for (auto& d : data) all.push_back(d.name);
-    std::sort(all.begin(), all.end());
-    return all;
-  }
-};
-
-// Vector type names of the rows, as the C header spells them.
-std::string c_types(std::string s) {
-  static const std::regex vec(
-      R"(\b(u?int(4|8|16)|float(4|8|16)|char16|short(8|16)|long(2|4|8|16)|double(2|4|8|16))\b)");
-  return std::regex_replace(s, vec, "tk_$1");
+// Vector type names of the rows, as the C header spells them (types.h).
+std::string c_types(const std::string& s) {
+  static const std::set<std::string> vectors = {
+      "int4",   "int8",   "int16",  "uint4",  "uint8",   "uint16", "float4",  "float8",  "float16",  "char16",
+      "short8", "short16", "long2", "long4",  "long8",   "long16", "double2", "double4", "double8", "double16"};
+  return map_words(s, [](const std::string& w) { return vectors.count(w) ? "tk_" + w : w; });
 }
 
 std::string c_declarator(const std::string& ctype, const std::string& name) {
@@ -146,26 +87,29 @@ std::string c_declarator(const std::string& ctype, const std::string& name) {
   return c_types(ctype.substr(0, bracket)) + " " + name + ctype.substr(bracket);
 }
 
-bool mangled(const Entry& e) { return e.symbol != e.c_name; }
+bool mangled(const Entry& e) { return e.mangled; }
 
 // Whether a 16-lane vector travels by value (see TK_CLANG_CALLING_FORM).
 bool has_16_lane_value(const Entry& e) {
-  static const std::regex wide(R"(\b(u?int16|float16)\b(?!\s*\*))");
-  return std::regex_search(e.result, wide) || std::regex_search(e.params, wide);
+  auto wide = [](const std::string& type) { return type == "int16" || type == "uint16" || type == "float16"; };
+  return wide(e.result) || std::any_of(e.param_list.begin(), e.param_list.end(), [&](auto& p) { return wide(p.type); });
 }
 
-// Entries grouped by family, in family order, each group in row order.
+// Entries grouped by family, the families part by part (each part's in row
+// order), each group in row order.
 std::vector<std::pair<const gen::Family*, std::vector<const Entry*>>> grouped(const Tables& t) {
   std::vector<std::pair<const gen::Family*, std::vector<const Entry*>>> groups;
-  for (const gen::Family& f : gen::families()) groups.push_back({&f, {}});
+  for (gen::Part part : {gen::SCALAR, gen::GROUP, gen::FALLBACK, gen::HELPER})
+    for (const gen::Family& f : t.families)
+      if (f.part == part) groups.push_back({&f, {}});
   for (const Entry& e : t.entries) {
-    const gen::Family* f = gen::family_of(gen::base_name(e.symbol));
-    if (!f) {
-      std::fprintf(stderr, "texelkit-gen: %s belongs to no family (tools/gen/families.h)\n", e.symbol.c_str());
+    auto g = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first->key == e.family; });
+    if (g == groups.end()) {
+      std::fprintf(stderr, "texelkit-gen: %s names family %s, which has no TK_FAMILY_DOC row\n", e.symbol.c_str(),
+                   e.family.c_str());
       std::exit(1);
     }
-    for (auto& g : groups)
-      if (g.first == f) g.second.push_back(&e);
+    g->second.push_back(&e);
   }
   return groups;
 }
@@ -178,8 +122,8 @@ std::string comment_lines(const std::string& text) {
 }
 
 void print_family_comment(const gen::Family& f) {
-  std::printf("\n/* %s\n%s\n", f.title, comment_lines(f.about).c_str());
-  if (*f.preconditions) std::printf("%s\n", comment_lines(std::string("Preconditions: ") + f.preconditions).c_str());
+  std::printf("\n/* %s\n%s\n", f.title.c_str(), comment_lines(f.about).c_str());
+  if (!f.preconditions.empty()) std::printf("%s\n", comment_lines("Preconditions: " + f.preconditions).c_str());
   std::printf(" */\n");
 }
 
@@ -221,8 +165,9 @@ const char* kDataComment =
     "decoding table (entry i: the linear value of sRGB byte i). 16-byte objects are 16-byte\n"
     "aligned, the table 64-byte aligned, scalars aligned to their size.";
 
-// Whether an entry takes an image: the mangled SoA bounds test and addresses.
-bool takes_image(const Entry& e) { return mangled(e) && e.params.find("ImageDescriptor") != std::string::npos; }
+// Whether an entry is an overload taking an image: the mangled SoA bounds
+// test and addresses.
+bool takes_image(const Entry& e) { return !e.variant.image_access.empty(); }
 
 // An entry that takes an image, declared under its symbol with the parameter
 // types of a kernel's call (the image and the address slots in the kernel's
@@ -232,7 +177,7 @@ bool takes_image(const Entry& e) { return mangled(e) && e.params.find("ImageDesc
 // library is linked in as bitcode.
 void print_kernel_form(const Entry& e, const std::string& form) {
   std::string kernel_params, plain_params, args;
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     std::string type = c_types(p.type), kernel = type, arg = p.name;
     if (p.type == "const ImageDescriptor*") kernel = "const ImageDescriptor TK_IMAGE_SPACE*";
     if (p.type == "void**") kernel = "void* TK_GENERIC_SPACE*";
@@ -312,14 +257,14 @@ void print_header(const Tables& t) {
 
 // A row's C type as OpenCL C spells it. Vector types keep their names (they
 // are the kernel language's own); fixed-width integers become its scalars.
-std::string cl_scalar_types(std::string s) {
-  static const std::vector<std::pair<std::regex, std::string>> scalars = {
-      {std::regex(R"(\buint8_t\b)"), "uchar"},  {std::regex(R"(\bint8_t\b)"), "char"},
-      {std::regex(R"(\buint16_t\b)"), "ushort"}, {std::regex(R"(\bint16_t\b)"), "short"},
-      {std::regex(R"(\buint32_t\b)"), "uint"},  {std::regex(R"(\bint32_t\b)"), "int"},
-      {std::regex(R"(\buint64_t\b)"), "ulong"}, {std::regex(R"(\bint64_t\b)"), "long"}};
-  for (auto& [from, to] : scalars) s = std::regex_replace(s, from, to);
-  return s;
+std::string cl_scalar_types(const std::string& s) {
+  static const std::map<std::string, std::string> scalars = {
+      {"uint8_t", "uchar"}, {"int8_t", "char"}, {"uint16_t", "ushort"}, {"int16_t", "short"},
+      {"uint32_t", "uint"}, {"int32_t", "int"}, {"uint64_t", "ulong"},  {"int64_t", "long"}};
+  return map_words(s, [](const std::string& w) {
+    auto it = scalars.find(w);
+    return it == scalars.end() ? w : it->second;
+  });
 }
 
 // A parameter of a mangled entry as the kernel declares it: the descriptor
@@ -331,7 +276,7 @@ std::string cl_param(const gen::Param& p, const Entry& e) {
     static const std::map<std::string, std::string> access = {
         {"ro", "read_only"}, {"wo", "write_only"}, {"rw", "read_write"}};
     if (type == "const ImageDescriptor*")
-      return access.at(gen::variant_of(e.symbol).image_access) + " image2d_t " + p.name;
+      return access.at(e.variant.image_access) + " image2d_t " + p.name;
     if (type.size() > 2 && type.compare(type.size() - 2, 2, "**") == 0)
       return "__private " + type.substr(0, type.size() - 1) + " __generic* " + p.name;
     if (type.back() == '*') return "__private " + type + " " + p.name;
@@ -341,7 +286,7 @@ std::string cl_param(const gen::Param& p, const Entry& e) {
 
 std::string cl_params(const Entry& e) {
   std::string out;
-  for (const gen::Param& p : gen::params_of(e.params)) out += (out.empty() ? "" : ", ") + cl_param(p, e);
+  for (const gen::Param& p : e.param_list) out += (out.empty() ? "" : ", ") + cl_param(p, e);
   return out.empty() ? "void" : out;
 }
 
@@ -360,14 +305,14 @@ std::string cl_private(const std::string& type) { return "__private " + cl_scala
 bool needs_private_form(const Entry& e) {
   if (mangled(e)) return false;
   if (is_pointer(e.result)) return true;
-  for (const gen::Param& p : gen::params_of(e.params))
+  for (const gen::Param& p : e.param_list)
     if (is_pointer(p.type)) return true;
   return false;
 }
 
 void print_cl_private_form(const Entry& e) {
   std::string params, args, result = cl_scalar_types(e.result);
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     bool pointer = is_pointer(p.type);
     params += (params.empty() ? "" : ", ") + (pointer ? cl_private(p.type) : cl_scalar_types(p.type)) + " " + p.name;
     args += (args.empty() ? "" : ", ") + (pointer ? "(" + cl_private(p.type) + ")" + p.name : p.name);
@@ -383,7 +328,7 @@ void print_cl_private_form(const Entry& e) {
 std::string cl_declaration(const Entry& e) {
   std::string result = cl_scalar_types(e.result);
   if (mangled(e))
-    return result + " __attribute__((overloadable)) " + gen::base_name(e.symbol) + "(" + cl_params(e) + ")";
+    return result + " __attribute__((overloadable)) " + e.name + "(" + cl_params(e) + ")";
   return result + " " + e.c_name + "(" + cl_params(e) + ")";
 }
 
@@ -424,8 +369,8 @@ void print_cl_calls(const Tables& t) {
       continue;
     }
     std::string args;
-    for (const gen::Param& p : gen::params_of(e.params)) args += (args.empty() ? "" : ", ") + p.name;
-    std::string callee = mangled(e) ? gen::base_name(e.symbol) : e.c_name;
+    for (const gen::Param& p : e.param_list) args += (args.empty() ? "" : ", ") + p.name;
+    std::string callee = mangled(e) ? e.name : e.c_name;
     std::printf("%s tk_cl_call_%d(%s) { %s%s(%s); }\n", cl_scalar_types(e.result).c_str(), i++,
                 cl_params(e).c_str(), e.result == "void" ? "" : "return ", callee.c_str(), args.c_str());
   }
@@ -437,29 +382,19 @@ std::string json(const std::string& s) {
   return out + "\"";
 }
 
-// The name's format: the longest catalogue name it ends with (or carries
-// before _oob), preceded by an underscore.
-std::string format_of(const std::string& name) {
-  std::string best;
-  for (const Format& f : kFormats)
-    for (const std::string& tail : {"_" + f.name, "_" + f.name + "_oob"})
-      if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
-          f.name.size() > best.size())
-        best = f.name;
-  return best;
-}
-
 // Bytes of a vector type spelled <element><lanes> (int4, long16, ...), 0 for
 // anything else.
 int vector_bytes(const std::string& type) {
-  static const std::regex vec(R"((u?char|u?short|u?int|u?long|float|double)(2|3|4|8|16))");
-  std::smatch m;
-  if (!std::regex_match(type, m, vec)) return 0;
-  std::string element = m[1].str();
-  if (element[0] == 'u') element.erase(0, 1);
-  static const std::map<std::string, int> size = {{"char", 1}, {"short", 2}, {"int", 4}, {"float", 4},
-                                                  {"long", 8}, {"double", 8}};
-  return size.at(element) * std::stoi(m[2].str());
+  static const std::map<std::string, int> element_bytes = {
+      {"char", 1}, {"uchar", 1}, {"short", 2}, {"ushort", 2}, {"int", 4},   {"uint", 4},
+      {"long", 8}, {"ulong", 8}, {"float", 4}, {"double", 8}};
+  size_t digits = type.find_first_of("0123456789");
+  if (digits == std::string::npos) return 0;
+  auto element = element_bytes.find(type.substr(0, digits));
+  std::string lanes = type.substr(digits);
+  if (element == element_bytes.end() || !(lanes == "2" || lanes == "3" || lanes == "4" || lanes == "8" || lanes == "16"))
+    return 0;
+  return element->second * std::stoi(lanes);
 }
 
 // 128- or 256-bit parts a vector travels in: one up to 32 bytes, else 32-byte parts.
@@ -472,7 +407,7 @@ int vector_parts(const std::string& type) {
 std::string calling_note(const Entry& e) {
   std::string in_memory;
   int part = 0;
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     int n = vector_parts(p.type);
     for (int k = 0; k < n; ++k)
       if (++part > 3) {
@@ -509,7 +444,7 @@ const Entry* entry_named(const Tables& t, const std::string& c_name) {
 // How a kernel's __global pointer reaches an entry's base parameter, from
 // the parameter's type in texelkit_cl.h.
 std::string cl_base_note(const Entry& e) {
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     if (p.name != "base") continue;
     std::string cl = cl_param(p, e);
     std::string type = cl.substr(0, cl.rfind(' '));
@@ -602,8 +537,9 @@ void print_sampler_map_md(const Tables& t) {
   std::set<std::string> said;
   for (const gen::SamplerRow& r : rows)
     if (said.insert(r.addressing).second)
-      std::printf("- `%s`: %s read, because %s.\n", r.addressing.c_str(),
-                  r.read.find("NO_CLAMP") != std::string::npos ? "`NO_CLAMP`" : "`CLAMP`", r.why.c_str());
+      std::printf("- `%s`: `%s` read, because %s.\n", r.addressing.c_str(),
+                  entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name))->variant.border.c_str(),
+                  r.why.c_str());
   std::printf(
       "\n## Integer coordinates\n\n"
       "`read_image*` with integer coordinates takes an unnormalized nearest sampler; a read without a sampler\n"
@@ -663,7 +599,7 @@ int scalar_bytes(const std::string& type) {
 std::vector<std::vector<Part>> param_locations(const Entry& e) {
   std::vector<std::vector<Part>> out;
   int vector_part = 0, offset = 0;
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     std::vector<Part> parts;
     int n = vector_parts(p.type);
     if (n == 0) {
@@ -725,13 +661,15 @@ const Format* format_named(const std::string& name) {
 // constrains and one per condition of its variant: alignment and extent
 // from the entry's own format and group size, what base must be, which
 // coordinates a NO_CLAMP read may be given.
-std::vector<std::string> preconditions(const Entry& e, const gen::Family& family, const std::string& format) {
+std::vector<std::string> preconditions(const Entry& e, const gen::Family& family) {
   std::vector<std::string> out;
+  const std::string& key = family.key;
+  const std::string& format = e.format;
   const Format* fmt = format_named(format);
-  const std::string key = family.key;
-  const gen::Variant v = gen::variant_of(e.symbol);
+  const gen::Variant& v = e.variant;
+  bool masked = std::any_of(e.param_list.begin(), e.param_list.end(), [](auto& p) { return p.name == "inside"; });
   auto bytes = [](int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
-  for (const gen::Param& p : gen::params_of(e.params)) {
+  for (const gen::Param& p : e.param_list) {
     const std::string& t = p.type;
     const std::string& n = p.name;
     if (t == "const ImageDescriptor*") {
@@ -746,11 +684,11 @@ std::vector<std::string> preconditions(const Entry& e, const gen::Family& family
       bool reads = key == "decode" || key == "soa_gather";
       std::string where = fmt->bytes == 16 ? "16-byte aligned" : "any address";
       std::string item = n + ": " + bytes(fmt->bytes) + (reads ? " readable" : " writable") + ", " + where;
-      if (e.symbol.find("_oob") != std::string::npos) item += ", read only where inside is -1";
+      if (masked) item += ", read only where inside is -1";
       out.push_back(item);
     } else if (t.size() > 1 && t.back() == '*' && vector_bytes(t.substr(0, t.size() - 1)) > 0) {
       int size = vector_bytes(t.substr(0, t.size() - 1));
-      bool whole = (key == "soa_read" && format == "RGBA_UNSIGNED_INT8") || key == "soa_gather";
+      bool whole = (key == "soa_read" && fmt && fmt->soa_vector_scheme) || key == "soa_gather";
       // Whole-vector stores: aligned to the vector, at most to 32 bytes (a 16-lane one is two halves).
       out.push_back(n + ": " + bytes(size) + " writable, " + (whole ? std::to_string(std::min(size, 32)) : "4") +
                     "-byte aligned");
@@ -783,11 +721,11 @@ void print_manifest(const Tables& t) {
   bool first = true;
   for (auto& [family, entries] : grouped(t)) {
     for (const Entry* e : entries) {
-      gen::Variant v = gen::variant_of(e->symbol);
-      std::string format = e->format.empty() ? format_of(gen::base_name(e->symbol)) : e->format;
-      std::string group = e->group ? std::to_string(e->group) : v.group;
+      const gen::Variant& v = e->variant;
+      const std::string& format = e->format;
+      std::string group = e->group ? std::to_string(e->group) : "";
       std::printf("%s    {\"key\": %s, \"name\": %s, \"symbol\": %s, \"c_name\": %s, \"family\": %s", first ? "" : ",\n",
-                  json(e->c_name).c_str(), json(gen::base_name(e->symbol)).c_str(), json(e->symbol).c_str(),
+                  json(e->c_name).c_str(), json(e->name).c_str(), json(e->symbol).c_str(),
                   json(e->c_name).c_str(), json(family->key).c_str());
       first = false;
       std::printf(", \"format\": %s", json(format).c_str());
@@ -799,7 +737,7 @@ void print_manifest(const Tables& t) {
       const char* sep = "";
       auto locations = param_locations(*e);
       size_t i = 0;
-      for (const gen::Param& p : gen::params_of(e->params)) {
+      for (const gen::Param& p : e->param_list) {
         std::string cl = cl_param(p, *e);
         std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"location\": %s}", sep, json(p.name).c_str(),
                     json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
@@ -814,7 +752,7 @@ void print_manifest(const Tables& t) {
                   e->result.empty() ? "null" : json(cl_declaration(*e)).c_str());
       std::printf(", \"preconditions\": [");
       sep = "";
-      for (const std::string& p : preconditions(*e, *family, format)) {
+      for (const std::string& p : preconditions(*e, *family)) {
         std::printf("%s%s", sep, json(p).c_str());
         sep = ", ";
       }
@@ -830,22 +768,15 @@ void print_manifest(const Tables& t) {
   std::printf("}\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map\n");
-    return 2;
-  }
-  Tables t;
-  std::string what = argv[1];
+// Writes one output to standard output; false for an unknown one.
+bool emit(const Tables& t, const std::string& what) {
   if (what == "names") {
-    for (auto& n : t.names()) std::printf("%s\n", n.c_str());
+    for (auto& n : names(t)) std::printf("%s\n", n.c_str());
   } else if (what == "data") {
     for (auto& d : t.data) std::printf("%s %d %d\n", d.name.c_str(), d.size, d.align);
   } else if (what == "version-script") {
     std::printf("{\n  global:\n");
-    for (auto& n : t.names()) std::printf("    %s;\n", n.c_str());
+    for (auto& n : names(t)) std::printf("    %s;\n", n.c_str());
     std::printf("  local: *;\n};\n");
   } else if (what == "header") {
     print_header(t);
@@ -859,7 +790,41 @@ int main(int argc, char** argv) {
     print_sampler_map_md(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// texelkit-gen OUTPUT prints one output; texelkit-gen --write OUTPUT=PATH...
+// reads the rows once and writes every output named to its file.
+int main(int argc, char** argv) {
+  const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map\n"
+                      "       texelkit-gen --write OUTPUT=PATH...\n";
+  if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
+    std::fputs(usage, stderr);
     return 2;
+  }
+  Tables t;
+  if (argc == 2) return emit(t, argv[1]) ? 0 : 2;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos) {
+      std::fputs(usage, stderr);
+      return 2;
+    }
+    std::string path = arg.substr(eq + 1);
+    if (!std::freopen(path.c_str(), "w", stdout)) {
+      std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    if (!emit(t, arg.substr(0, eq))) return 2;
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,0 +1,340 @@
+// The generator's view of the tables: every format of frame/formats.def, and
+// every family, entry and data object of the folders' exports.def rows. Each
+// entry keeps what its row states (family, format, group size, variant
+// words, parameters), so nothing downstream reads it back out of the name.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/export.h"  // TK_WHEN, used by the rows
+#include "frame/format.h"  // the rows' traits (FormatRow)
+
+namespace gen {
+
+struct Format {
+  std::string name, cls;
+  int bytes;
+  bool linear, value, soa;
+  bool soa_vector_scheme;  // FormatRow's trait: SoA reads gather whole texels from base
+};
+
+inline const std::vector<Format>& formats() {
+  static const std::vector<Format> f = {
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
+  {#O "_" #T, #CLS, BYTES, LIN, VAL, SOA, tk::FormatRow<tk::Order::O, tk::Type::T>::soa_vector_scheme},
+#include "frame/formats.def"
+  };
+  return f;
+}
+
+// Where the headers place a family: scalar entries, SoA group entries, the
+// fallbacks, then the vector-support helpers.
+enum Part { SCALAR, GROUP, FALLBACK, HELPER };
+
+struct Family {
+  std::string key;
+  Part part;
+  std::string title;
+  std::string about;          // what the family does, one or two sentences
+  std::string preconditions;  // what the caller guarantees ("" when nothing)
+};
+
+// The variant words of an entry, as the manifest lists them ("" where the
+// entry has no such word).
+struct Variant {
+  std::string filter, border, mode, normalized, image_access;
+};
+
+// One word of a row: the variant field it sets, or a mark.
+struct Word {
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE } kind;
+  std::string Variant::*field;
+  std::string value;
+};
+
+struct Param {
+  std::string type, name;
+};
+
+// The comma-separated items of a list, without the spaces around them.
+inline std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = std::min(list.find(',', at), list.size());
+    size_t a = list.find_first_not_of(' ', at), b = list.find_last_not_of(' ', comma - 1);
+    if (a < comma && b != std::string::npos && b >= a) out.push_back(list.substr(a, b - a + 1));
+    at = comma + 1;
+  }
+  return out;
+}
+
+// "int4 coord, const ImageDescriptor* image" -> {int4, coord}, {const ImageDescriptor*, image}:
+// each comma-separated item is a type followed by the parameter's name.
+inline std::vector<Param> split_params(const std::string& list) {
+  std::vector<Param> out;
+  for (const std::string& item : split_list(list)) {
+    size_t name = item.find_last_of(" *") + 1;
+    size_t type_end = item.find_last_not_of(' ', name - 1) + 1;
+    out.push_back({item.substr(0, type_end), item.substr(name)});
+  }
+  return out;
+}
+
+struct Entry {
+  std::string family;  // the row's family key
+  std::string name;    // the name a kernel or C caller calls (unmangled)
+  std::string c_name;  // the C header's name (the name, with the image access of an overload)
+  std::string symbol;  // the exported symbol (the name, or its mangling)
+  std::string result, params;
+  std::vector<Param> param_list;
+  std::string format;  // the format of a per-format row, or of TK_OF_FORMAT ("" otherwise)
+  int group = 0;       // N of a per-group-size row (0 otherwise)
+  Variant variant;
+  bool mangled = false;
+};
+
+struct Data {
+  std::string name, ctype;
+  int size, align;
+};
+
+// The Itanium name a kernel's call of an overloadable function gets from
+// clang with address spaces mangled by number (-ffake-address-space-map
+// -faddress-space-map-mangling=yes), for the parameter types of the rows as
+// texelkit_cl.h declares them: the descriptor is the kernel's image
+// (ocl_image2d_<access>), intN/uintN are vectors (Dv<N>_i/_j), a pointer's
+// pointee is private (address space 0, spelled as nothing but a substitution
+// candidate of its own) and a pointer slot's pointee is a generic pointer
+// (U3AS4).
+class Mangler {
+ public:
+  explicit Mangler(std::string image_access) : access_(std::move(image_access)) {}
+
+  std::string function(const std::string& name, const std::vector<Param>& params) {
+    std::string out = "_Z" + std::to_string(name.size()) + name;
+    for (const Param& p : params) out += type(p.type);
+    return params.empty() ? out + "v" : out;
+  }
+
+ private:
+  std::string access_;
+  std::vector<std::string> candidates_;  // substitution candidates, by their full mangling
+
+  static bool is_pointer(const std::string& t) { return !t.empty() && t.back() == '*'; }
+  static std::string pointee(const std::string& t) {
+    std::string p = t.substr(0, t.size() - 1);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    return p;
+  }
+  static std::string space(const std::string& pointee_type) { return is_pointer(pointee_type) ? "U3AS4" : ""; }
+
+  static void fail(const std::string& t) {
+    std::fprintf(stderr, "texelkit-gen: no kernel mangling for parameter type '%s'\n", t.c_str());
+    std::exit(1);
+  }
+
+  // The mangling of t with no substitutions; it identifies a candidate.
+  std::string full(const std::string& t) const {
+    if (t == "const ImageDescriptor*") return std::to_string(12 + access_.size()) + "ocl_image2d_" + access_;
+    if (t == "void") return "v";
+    if (is_pointer(t)) return "P" + qualified_full(pointee(t));
+    for (const char* prefix : {"uint", "int"}) {
+      std::string lanes = t.rfind(prefix, 0) == 0 ? t.substr(std::strlen(prefix)) : "";
+      if (!lanes.empty() && lanes.find_first_not_of("0123456789") == std::string::npos)
+        return "Dv" + lanes + "_" + (prefix[0] == 'u' ? "j" : "i");
+    }
+    fail(t);
+    return "";
+  }
+  // The pointee of a pointer with its address space; private (0) keeps the
+  // spelling but is another candidate, told apart here by "AS0".
+  std::string qualified_full(const std::string& t) const {
+    return (is_pointer(t) ? "U3AS4" : "AS0") + full(t);
+  }
+
+  // S_, S0_, S1_, ... S9_, SA_, ...: the seq-id of candidate i.
+  static std::string reference(size_t i) {
+    if (i == 0) return "S_";
+    std::string digits;
+    for (size_t n = i - 1;; n /= 36) {
+      digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[n % 36]);
+      if (n < 36) break;
+    }
+    return "S" + digits + "_";
+  }
+  // The candidate's reference when seen before; otherwise its spelling, and
+  // it becomes a candidate (after the candidates within it).
+  template <class Spell>
+  std::string substitute(const std::string& key, Spell spell) {
+    for (size_t i = 0; i < candidates_.size(); ++i)
+      if (candidates_[i] == key) return reference(i);
+    std::string text = spell();
+    candidates_.push_back(key);
+    return text;
+  }
+
+  std::string type(const std::string& t) {
+    if (t == "void") return "v";  // builtin types are never candidates
+    return substitute(full(t), [&] {
+      if (!is_pointer(t) || t == "const ImageDescriptor*") return full(t);
+      std::string inner = pointee(t);
+      return "P" + substitute(qualified_full(inner), [&] { return space(inner) + type(inner); });
+    });
+  }
+};
+
+// The rows of every folder's exports.def, in reading order.
+struct Tables {
+  std::vector<Family> families;
+  std::vector<Entry> entries;
+  std::vector<Data> data;
+
+  static std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+    return s;
+  }
+
+  // The carrier table: how N lanes of W bits travel, as the rows spell the
+  // type ("" for the three scalars of 3 lanes of 8 or 16 bits).
+  static std::string carrier(int n, int w) {
+    auto spelling = [](std::string type) { return type == "void" ? "" : replace_all(type, "tk_", ""); };
+#define TK_CARRIERS(N, T8, T16, T32, T64) \
+  if (n == N) return spelling(w == 8 ? #T8 : w == 16 ? #T16 : w == 32 ? #T32 : #T64);
+#define TK_CARRIERS_ANY_WIDTH(N, T) \
+  if (n == N) return spelling(#T);
+#include "vecsupport/carriers.def"
+#undef TK_CARRIERS
+#undef TK_CARRIERS_ANY_WIDTH
+    std::fprintf(stderr, "texelkit-gen: no carrier for %d lanes (vecsupport/carriers.def)\n", n);
+    std::exit(1);
+  }
+  // As a result (three scalars: no C type) and as the parameter list of an argument x.
+  static std::string carrier_result(int n, int w) { return carrier(n, w); }
+  static std::string carrier_arg(int n, int w) {
+    std::string c = carrier(n, w);
+    return c.empty() ? "uint32_t x0, uint32_t x1, uint32_t x2" : c + " x";
+  }
+
+  // One entry of a row, its strings already substituted; an image overload
+  // once per image access its words list.
+  void add(const char* key, const std::string& name, const std::string& result, const std::string& params,
+           const std::vector<Word>& words, const std::string& format, int group) {
+    Entry e;
+    e.family = key;
+    e.name = name;
+    e.result = result;
+    e.params = params;
+    e.param_list = split_params(params);
+    e.format = format;
+    e.group = group;
+    std::vector<std::string> accesses;
+    for (const Word& w : words) {
+      if (w.kind == Word::FIELD) e.variant.*w.field = w.value;
+      if (w.kind == Word::FORMAT) e.format = w.value;
+      if (w.kind == Word::MANGLED) e.mangled = true;
+      if (w.kind == Word::IMAGE)
+        accesses = split_list(w.value);
+    }
+    if (accesses.empty()) accesses.push_back("");
+    for (const std::string& access : accesses) {
+      Entry one = e;
+      one.variant.image_access = access;
+      one.c_name = access.empty() ? name : name + "_" + access;
+      one.symbol = e.mangled ? Mangler(access).function(name, e.param_list) : name;
+      entries.push_back(one);
+    }
+  }
+
+  void family(const char* key, const char* filter, const std::string& name, const std::string& result,
+              const std::string& params, const std::vector<Word>& words, int group = 0) {
+    std::string f = filter;
+    for (const Format& fmt : formats()) {
+      if ((f == "LINEAR" && !fmt.linear) || (f == "VALUE" && !fmt.value) || (f == "SOA" && !fmt.soa)) continue;
+      auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
+      add(key, sub(name), sub(result), sub(params), words, fmt.name, group);
+    }
+  }
+  // A row once per group size N: %N is N, %I and %U the int and uint vectors
+  // of N lanes, %P the N texel pointer parameters, %A the N address slots.
+  template <class Add>
+  static void per_group(const std::string& name, const std::string& result, const std::string& params, Add add) {
+    for (int n : {4, 8, 16}) {
+      std::string N = std::to_string(n), texels, addresses;
+      for (int i = 0; i < n; ++i) {
+        texels += (i ? ", void* texel" : "void* texel") + std::to_string(i);
+        addresses += (i ? ", void** addr" : "void** addr") + std::to_string(i);
+      }
+      auto sub = [&](std::string s) {
+        s = replace_all(s, "%N", N);
+        s = replace_all(s, "%I", "int" + N);
+        s = replace_all(s, "%U", "uint" + N);
+        s = replace_all(s, "%P", texels);
+        return replace_all(s, "%A", addresses);
+      };
+      add(sub(name), sub(result), sub(params), n);
+    }
+  }
+
+  Tables() {
+    auto doc = [&](const char* key, Part part, const char* title, const char* about, const char* preconditions) {
+      families.push_back({key, part, title, about, preconditions});
+    };
+    auto soa_family = [&](const char* key, const char* filter, const char* name, const char* result,
+                          const char* params, const std::vector<Word>& words) {
+      per_group(name, result, params, [&](const std::string& n, const std::string& r, const std::string& p,
+                                          int group) { family(key, filter, n, r, p, words, group); });
+    };
+    auto group_entry = [&](const char* key, const char* name, const char* result, const char* params,
+                           const std::vector<Word>& words) {
+      per_group(name, result, params, [&](const std::string& n, const std::string& r, const std::string& p,
+                                          int group) { add(key, n, r, p, words, "", group); });
+    };
+#define TK_FILTER(x) Word{Word::FIELD, &Variant::filter, #x}
+#define TK_BORDER(x) Word{Word::FIELD, &Variant::border, #x}
+#define TK_MODE(x) Word{Word::FIELD, &Variant::mode, #x}
+#define TK_NORMALIZED(x) Word{Word::FIELD, &Variant::normalized, #x}
+#define TK_OF_FORMAT(x) Word{Word::FORMAT, nullptr, #x}
+#define TK_IMAGE(...) Word{Word::IMAGE, nullptr, #__VA_ARGS__}
+#define TK_MANGLED Word{Word::MANGLED, nullptr, ""}
+#define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
+#define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
+#define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, PRE) doc(#K, PART, TITLE, ABOUT, PRE);
+#define TK_FAMILY(K, F, N, R, P, ...) family(#K, #F, N, R, P, {__VA_ARGS__});
+#define TK_SOA_FAMILY(K, F, N, R, P, ...) soa_family(#K, #F, N, R, P, {__VA_ARGS__});
+#define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, "", 0);
+#define TK_GROUP_ENTRY(K, N, R, P, ...) group_entry(#K, N, R, P, {__VA_ARGS__});
+#define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
+    // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
+    // the entries in cl-calls and, within each part, of the header's families.
+#include "primitives/exports.def"
+#include "coords/exports.def"
+#include "codecs/exports.def"
+#include "sampling/exports.def"
+#include "soa/exports.def"
+#include "vecsupport/exports.def"
+#undef TK_FILTER
+#undef TK_BORDER
+#undef TK_MODE
+#undef TK_NORMALIZED
+#undef TK_OF_FORMAT
+#undef TK_IMAGE
+#undef TK_MANGLED
+#undef TK_CARRIER_RESULT
+#undef TK_CARRIER_ARG
+#undef TK_FAMILY_DOC
+#undef TK_FAMILY
+#undef TK_SOA_FAMILY
+#undef TK_ENTRY
+#undef TK_GROUP_ENTRY
+#undef TK_DATA
+  }
+};
+
+}  // namespace gen

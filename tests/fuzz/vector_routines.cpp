@@ -15,16 +15,16 @@ using namespace vstest;
 
 enum class Kind { zext, sext, trunc, clz, ctz, narrow, select };
 
-struct Spec {
+struct Case {
   Routine routine;
   Kind kind;
   int width;  // argument lane width (conversions and counts)
   int lanes;  // narrowing: lanes that carry values; the rest are 0
 };
 
-const std::vector<Spec>& specs() {
-  static const std::vector<Spec> all = [] {
-    std::vector<Spec> v;
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = [] {
+    std::vector<Case> v;
     const std::regex conversion(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i\d+)");
     const std::regex count(R"(__ocl_helper_(clz|ctz)_v\d+u(\d+))");
     std::smatch m;
@@ -53,7 +53,7 @@ uint64_t zeros(uint64_t v, int w, bool leading) {
   return uint64_t(n);
 }
 
-uint64_t expected(const Spec& s, const Call& call, int i) {
+uint64_t expected(const Case& s, const Call& call, int i) {
   const Routine& r = s.routine;
   uint64_t x = call.arg(r, 0, i);
   switch (s.kind) {
@@ -105,13 +105,13 @@ void expansion(tkfuzz::Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkfuzz::Input in(data, size);
-  const std::vector<Spec>& all = specs();
+  const std::vector<Case>& all = cases();
   size_t pick = size_t(in.byte()) | size_t(in.byte()) << 8;
   if (pick % (all.size() + 1) == all.size()) {
     expansion(in);
     return 0;
   }
-  const Spec& s = all[pick % (all.size() + 1)];
+  const Case& s = all[pick % (all.size() + 1)];
   std::mt19937_64 rng(in.word());
   Call call(rng);
   // Argument containers from the input; garbage (from the seed) once it ends.

@@ -10,19 +10,19 @@ groups outside 2D integer reads) exit with 1 and name the fallback entries;
 bad arguments exit with 2. NAME prints the entry's record, every form of a
 shared name, and fails for an unknown one. The program itself is run for
 --version, one answer and one refusal."""
-import importlib.machinery
-import importlib.util
 import io
 import json
 import re
 import subprocess
 import sys
+import types
 
 query_path, manifest_path = sys.argv[1:]
-loader = importlib.machinery.SourceFileLoader("texelkit_query", query_path)
-spec = importlib.util.spec_from_loader("texelkit_query", loader)
-query = importlib.util.module_from_spec(spec)
-loader.exec_module(query)
+# The query tool loaded as a module (its file has no .py ending), so its
+# functions can be called directly as well as run as a program.
+query = types.ModuleType("texelkit_query")
+query.__file__ = query_path
+exec(compile(open(query_path).read(), query_path, "exec"), query.__dict__)
 manifest = json.load(open(manifest_path))
 entries = {e["key"]: e for e in manifest["entries"]}
 formats = sorted({e["format"] for e in manifest["entries"] if e["format"]})

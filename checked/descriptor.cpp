@@ -27,7 +27,6 @@ bool lacks_axis(const ImageDescriptor* image, unsigned reads, int i) {
 }  // namespace
 
 void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads) {
-  if (!image) fail(entry, "image is a null pointer");
   aligned(entry, "image", image, 16);
   // Agreement of two extent fields, on the axes x, y and z the image has.
   for (int i = 0; i < 3; ++i) {

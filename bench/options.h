@@ -70,6 +70,23 @@ class Parser {
   std::vector<Option> options_;
 };
 
+// The names in `list` (comma-separated, "" for all) as one flag per entry of
+// `names`; false for a name that is none of them.
+inline bool select_names(const std::string& list, const std::vector<std::string>& names, std::vector<bool>& chosen) {
+  chosen.assign(names.size(), list.empty());
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    size_t i = 0;
+    while (i < names.size() && name != names[i]) ++i;
+    if (i == names.size()) return false;
+    chosen[i] = true;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The workload programs' output side: a power of two from 16 to 8192.
 inline void check_size(const Parser& p, int size) {
   if (size < 16 || size > 8192 || (size & (size - 1))) p.fail("--size must be a power of two from 16 to 8192");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../options.h"
+
 namespace wl {
 
 enum Id { W1, W1soa, W2, W3, W4, W5, W6a, W6b, W7, kCount };
@@ -118,18 +120,9 @@ inline void fill_source(Texel t, void* storage, size_t count) {
 // The workloads named in `list` (comma-separated, "" for all) as one flag per
 // id; false for a name that is no workload's.
 inline bool select_workloads(const std::string& list, std::vector<bool>& chosen) {
-  chosen.assign(kCount, list.empty());
-  for (size_t start = 0; start < list.size();) {
-    size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(start, end - start);
-    int id = 0;
-    while (id < kCount && name != info(id).name) ++id;
-    if (id == kCount) return false;
-    chosen[id] = true;
-    start = end + 1;
-  }
-  return true;
+  std::vector<std::string> names;
+  for (int id = 0; id < kCount; ++id) names.push_back(info(id).name);
+  return bench_options::select_names(list, names, chosen);
 }
 
 inline std::string dump_path(const std::string& dir, int id) { return dir + "/" + info(id).name + ".raw"; }

@@ -63,18 +63,9 @@ const std::vector<Row>& report_rows() {
 // The rows named in `list` (comma-separated, "" for all) as one flag per row;
 // false for a name that is no row's.
 bool select_rows(const std::string& list, std::vector<bool>& chosen) {
-  chosen.assign(report_rows().size(), list.empty());
-  for (size_t start = 0; start < list.size();) {
-    size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(start, end - start);
-    size_t i = 0;
-    while (i < report_rows().size() && name != report_rows()[i].name) ++i;
-    if (i == report_rows().size()) return false;
-    chosen[i] = true;
-    start = end + 1;
-  }
-  return true;
+  std::vector<std::string> names;
+  for (const Row& r : report_rows()) names.push_back(r.name);
+  return bench_options::select_names(list, names, chosen);
 }
 
 [[noreturn]] void die(const std::string& message) {

@@ -230,13 +230,15 @@ void Resizer::store_row(int y, const void* samples) {
     }
   } else {
     const float* decoded = decoded_.data();
+    const bool premultiply = settings_.premultiply;
     auto store = [&](const auto* in) {
+      // The alpha code over the maximum code of the sample depth.
+      const float maximum = sizeof *in == 2 ? 65535.0f : 255.0f;
       for (int x = 0; x < width; ++x, in += 4) {
-        float alpha = input_.depth == 16 ? float(in[3]) / 65535.0f : float(in[3]) / 255.0f;
+        float alpha = float(in[3]) / maximum;
         translucent |= alpha != 1.0f;
-        float k = settings_.premultiply ? alpha : 1.0f;
         tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
-        if (settings_.premultiply) colour = tk_float4{colour[0] * k, colour[1] * k, colour[2] * k, alpha};
+        if (premultiply) colour = tk_float4{colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, alpha};
         source.write(x, y, colour);
       }
     };
@@ -277,6 +279,14 @@ void Resizer::run() {
   // a row instead of once a read. LUMINANCE reads post-process their blend.
   const bool blend = settings_.linear && !reduce_x_ && !reduce_y_ && !clamp &&
                      std::strncmp(format.name, "LUMINANCE", 9) != 0;
+  // Colour divided by alpha again where the source was premultiplied, then written.
+  auto store = [&](tk_float4 c, uint8_t* texel) {
+    if (premultiply) {
+      float a = c[3];
+      c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
+    }
+    write(c, texel);
+  };
   std::vector<DecodedRows> decoded(settings_.threads, DecodedRows(from));
   parallel_rows(out.height(), settings_.threads, [&](int worker, int y) {
     uint8_t* texel = out.texel(0, y);
@@ -288,11 +298,7 @@ void Resizer::run() {
         const Taps::Pair& q = columns.pairs[x];
         tk_float4 c = SampleImage2DFloat(lower[q.lower], lower[q.upper], upper[q.lower], upper[q.upper],
                                          tk_float4{q.weight, r.weight, weights_zw[2], weights_zw[3]});
-        if (premultiply) {
-          float a = c[3];
-          c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
-        }
-        write(c, texel);
+        store(c, texel);
       }
       progress.add(width);
       return;
@@ -321,11 +327,7 @@ void Resizer::run() {
             c += read * (q->share * r->share);
           }
       }
-      if (premultiply) {
-        float a = c[3];
-        c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
-      }
-      write(c, texel);
+      store(c, texel);
     }
     progress.add(width);
   });

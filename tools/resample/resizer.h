@@ -1,5 +1,7 @@
 // The resize pipeline of texelkit-resample, every texel stored through the
-// library's write entries and every filtered value taken from its reads:
+// library's write entries (8-bit RGBA sources through a table those entries
+// filled) and every filtered value taken from its reads (a magnification
+// inside the image from its load and blend entries, the reads' arithmetic):
 //
 // 1. store: each decoded row goes into the source image in the chosen
 //    format, colour premultiplied by alpha (unless the alpha is kept as

@@ -473,9 +473,15 @@ std::vector<gen::SamplerRow> checked_sampler_rows(const Tables& t) {
   return rows;
 }
 
-const char* kSoaBaseNote =
-    "the descriptor's pixels, the image's texel storage (the group reads of the formats other than "
-    "RGBA_UNSIGNED_INT8 address from pixels itself)";
+// The group reads' base: pixels, which every format but those of the vector
+// scheme (FormatRow's trait) reads itself.
+std::string soa_base_note() {
+  std::string vector_formats;
+  for (const Format& f : kFormats)
+    if (f.soa && f.soa_vector_scheme) vector_formats += (vector_formats.empty() ? "" : ", ") + f.name;
+  return "the descriptor's pixels, the image's texel storage (the group reads of the formats other than " +
+         vector_formats + " address from pixels itself)";
+}
 const char* kScalarBaseNote = "the image's texel storage, the address of texel (0, 0, 0)";
 
 void print_sampler_map_json(const Tables& t) {
@@ -495,7 +501,7 @@ void print_sampler_map_json(const Tables& t) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const gen::SamplerRow& r = rows[i];
     const Entry* read = entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name));
-    std::string base = std::string(r.group ? kSoaBaseNote : kScalarBaseNote) + "; " + cl_base_note(*read);
+    std::string base = (r.group ? soa_base_note() : std::string(kScalarBaseNote)) + "; " + cl_base_note(*read);
     std::printf("      {\"key\": %s, \"addressing\": %s, \"filter\": %s, \"coordinates\": %s, \"dim\": %d, "
                 "\"group\": %d, \"translation\": %s, \"read\": %s, \"formats\": %s, \"read_variant\": %s, "
                 "\"base\": %s}%s\n",
@@ -577,7 +583,7 @@ void print_sampler_map_md(const Tables& t) {
       "- Scalar reads: base is %s. In OpenCL C, %s.\n"
       "- Group reads: base is %s. In OpenCL C, %s.\n"
       "- The mangled group helpers (`soa<N>_extract_pixel_pointer_quad`): %s.\n",
-      kScalarBaseNote, cl_base_note(*scalar).c_str(), kSoaBaseNote, cl_base_note(*soa).c_str(),
+      kScalarBaseNote, cl_base_note(*scalar).c_str(), soa_base_note().c_str(), cl_base_note(*soa).c_str(),
       cl_base_note(*helper).c_str());
 }
 

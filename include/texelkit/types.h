@@ -52,13 +52,14 @@ typedef double tk_double4 TK_VECTOR_OF_LANES(double, 4);
 typedef double tk_double8 TK_VECTOR_OF_LANES(double, 8);
 typedef double tk_double16 TK_VECTOR_OF_LANES(double, 16);
 
-/* A 16-lane vector argument or result travels as two 256-bit halves under
- * clang, the calling form of the library; GCC passes 64-byte vectors in
- * memory instead, so under GCC a call of such an entry is a compile error. */
+/* A vector argument or result wider than 256 bits (16 lanes of 32 bits, 8 or
+ * 16 lanes of 64 bits) travels as 256-bit parts under clang, the calling form
+ * of the library; GCC passes 64-byte vectors in memory instead, so under GCC a
+ * call of such an entry is a compile error. */
 #if defined(__clang__)
 #define TK_CLANG_CALLING_FORM
 #else
-#define TK_CLANG_CALLING_FORM __attribute__((error("16-lane vectors: call this entry from clang-built code")))
+#define TK_CLANG_CALLING_FORM __attribute__((error("vectors wider than 256 bits: call this entry from clang-built code")))
 #endif
 
 /* The runtime's per-image record, as far as the library reads it.

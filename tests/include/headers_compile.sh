@@ -44,4 +44,22 @@ done
 echo '#include "texelkit/texelkit_cl.h"' |
   refuses 'needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0' clang --target=i386-unknown-linux-gnu -x cl
 echo '#include "texelkit/texelkit_cl.h"' | refuses "$bits" clang --target=x86_64-linux-gnu -x cl -cl-std=CL2.0
-echo "headers compile as C99, C++ and OpenCL C, and refuse other compiles in one line"
+# A GCC call of an entry with a vector wider than 256 bits (GCC passes those in
+# memory, the library takes them in ymm parts) stops at compile time, for
+# 16 lanes of 32 bits and for 8 of 64; clang compiles the same calls.
+for call in 'tk_int16 f(tk_int16 a) { return __ocl_select_v16i32(a, a, a); }' \
+            'tk_long8 f(tk_long8 a) { return __ocl_select_v8i64(a, a, a); }' \
+            'tk_float8 f(tk_double8 x) { return __ocl_trunc_double8_float8(x); }'; do
+  wide="#include \"texelkit/texelkit.h\"
+$call"
+  echo "$wide" | clang --target=i386-unknown-linux-gnu "${cpu[@]}" -std=c99 "${inc[@]}" -x c -S -o /dev/null -
+  log=$(mktemp)
+  if echo "$wide" | gcc -m32 "${cpu[@]}" -std=c99 -Wno-psabi "${inc[@]}" -x c -S -o /dev/null - 2>"$log" ||
+     ! grep -q 'call this entry from clang-built code' "$log"; then
+    echo "gcc -m32 was not stopped from calling: $call" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  rm -f "$log"
+done
+echo "headers compile as C99, C++ and OpenCL C, and refuse other compiles in one line, and GCC calls of entries with vectors wider than 256 bits"

@@ -10,7 +10,7 @@
 # consumers of the installed tree) and abigail-tools (abidw and abidiff: the
 # ABI baseline test). Runs apt-get when root, otherwise prints the command to
 # run. Extra package names given as arguments are added to the list
-# (tools/run-bench.sh passes the benchmark peer's packages).
+# (tools/run-bench.sh passes --with-peer and gnuplot-nox).
 set -euo pipefail
 
 # --with-peer: also the OpenCL runtime the benchmarks compare against, with

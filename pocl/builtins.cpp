@@ -47,8 +47,22 @@ constexpr uint32_t kNormalized = 0x01, kAddressMask = 0x0E, kFilterLinear = 0x20
 constexpr uint32_t kAddrNone = 0x00, kAddrClampToEdge = 0x02, kAddrClamp = 0x04, kAddrRepeat = 0x06,
                    kAddrMirrored = 0x08;
 
+// Every read of the record goes through these two. The record does not change
+// while a kernel runs, and the build marks these loads invariant (it compiles
+// them as non-temporal loads and rewrites that mark into !invariant.load,
+// tkpocl_invariant.py): the kernel's optimizer then hoists them out of the
+// work-item loops, where it could not otherwise tell the record apart from
+// the texels the kernel writes.
+TKP_INLINE int32_t field(const int32_t& f) { return __builtin_nontemporal_load(&f); }
+TKP_INLINE unsigned char* data(const PoclImage* img) {
+  return reinterpret_cast<unsigned char*>(
+      __builtin_nontemporal_load(reinterpret_cast<const uint64_t*>(&img->data)));
+}
+
 constexpr uint32_t format_key(uint32_t order, uint32_t type) { return (order << 16) | type; }
-TKP_INLINE uint32_t format_key(const PoclImage* img) { return format_key(uint32_t(img->order), uint32_t(img->type)); }
+TKP_INLINE uint32_t format_key(const PoclImage* img) {
+  return format_key(uint32_t(field(img->order)), uint32_t(field(img->type)));
+}
 
 // The six image types: how many spatial axes, and which coordinate lane (if
 // any) is the array layer.
@@ -70,12 +84,12 @@ TKP_INLINE tk_int4 lanes(tk_int4 c) { return c; }
 template <Kind K>
 TKP_INLINE void describe(const PoclImage* img, ImageDescriptor* d) {
   constexpr int axes = spatial_axes(K);
-  int32_t w = img->width, h = axes >= 2 ? img->height : 1, depth = axes >= 3 ? img->depth : 1;
+  int32_t w = field(img->width), h = axes >= 2 ? field(img->height) : 1, depth = axes >= 3 ? field(img->depth) : 1;
   d->size = tk_int4{w, h, depth, 1};
   d->maxCoord = d->size - 1;
   d->sizeF = __builtin_convertvector(d->size, tk_float4);
-  d->pitch = tk_int4{img->elem_size * img->channels, axes >= 2 ? img->row_pitch : 0,
-                     axes >= 3 ? img->slice_pitch : 0, 0};
+  d->pitch = tk_int4{field(img->elem_size) * field(img->channels), axes >= 2 ? field(img->row_pitch) : 0,
+                     axes >= 3 ? field(img->slice_pitch) : 0, 0};
   d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
 }
 
@@ -85,21 +99,21 @@ template <Kind K>
 TKP_INLINE const unsigned char* layer_base(const PoclImage* img, float layer) {
   if constexpr (layer_lane(K) < 0) {
     (void)layer;
-    return img->data;
+    return data(img);
   } else {
-    float r = __builtin_fminf(__builtin_fmaxf(__builtin_rintf(layer), 0.0f), float(img->array_size - 1));
-    return img->data + int64_t(int32_t(r)) * img->slice_pitch;
+    float r = __builtin_fminf(__builtin_fmaxf(__builtin_rintf(layer), 0.0f), float(field(img->array_size) - 1));
+    return data(img) + int64_t(int32_t(r)) * field(img->slice_pitch);
   }
 }
 template <Kind K>
 TKP_INLINE const unsigned char* layer_base(const PoclImage* img, int32_t layer) {
   if constexpr (layer_lane(K) < 0) {
     (void)layer;
-    return img->data;
+    return data(img);
   } else {
-    int32_t n = img->array_size - 1;
+    int32_t n = field(img->array_size) - 1;
     int32_t r = layer < 0 ? 0 : layer > n ? n : layer;
-    return img->data + int64_t(r) * img->slice_pitch;
+    return data(img) + int64_t(r) * field(img->slice_pitch);
   }
 }
 
@@ -275,12 +289,12 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour, Stock stock) {
   constexpr int axes = spatial_axes(K);
   uint32_t x = uint32_t(c.x), y = axes >= 2 ? uint32_t(c.y) : 0u, z = axes >= 3 ? uint32_t(c.z) : 0u;
   uint32_t layer = layer_lane(K) >= 0 ? uint32_t(c[layer_lane(K) & 3]) : 0u;
-  bool inside = x < uint32_t(img->width) && (axes < 2 || y < uint32_t(img->height)) &&
-                (axes < 3 || z < uint32_t(img->depth)) &&
-                (layer_lane(K) < 0 || layer < uint32_t(img->array_size));
-  int64_t layer_pitch = axes == 3 ? img->slice_pitch : 0;
-  void* texel = img->data + int64_t(x) * (img->elem_size * img->channels) + int64_t(y) * img->row_pitch +
-                int64_t(z) * layer_pitch + int64_t(layer) * img->slice_pitch;
+  bool inside = x < uint32_t(field(img->width)) && (axes < 2 || y < uint32_t(field(img->height))) &&
+                (axes < 3 || z < uint32_t(field(img->depth))) &&
+                (layer_lane(K) < 0 || layer < uint32_t(field(img->array_size)));
+  int64_t layer_pitch = axes == 3 ? field(img->slice_pitch) : 0;
+  void* texel = data(img) + int64_t(x) * (field(img->elem_size) * field(img->channels)) + int64_t(y) * field(img->row_pitch) +
+                int64_t(z) * layer_pitch + int64_t(layer) * field(img->slice_pitch);
 #define TKP_WRITE(O, T) \
   case TKP_KEY(O, T): \
     if (inside) write_sample_##O##_##T(colour, texel); \

@@ -98,7 +98,7 @@ def shim(index, name):
 def main():
     routine = re.compile(sys.argv[2])
     names = [l.strip() for l in open(sys.argv[1]) if routine.match(l)]
-    print('target triple = "i386-unknown-linux-gnu"\n')
+    # No target triple: llc is given the library's (i386 or x86-64).
     for i, name in enumerate(names):
         print(shim(i, name))
         print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(name) + 1, name))

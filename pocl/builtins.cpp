@@ -212,7 +212,11 @@ TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock s
   const void* base = layer_base<K>(img, layer_lane(K) >= 0 ? all[layer_lane(K) & 3] : 0.0f);
   uint32_t addr = s & kAddressMask;
   bool norm = (s & kNormalized) != 0;
-  bool clamp = addr != kAddrClampToEdge;
+  // CLAMP_TO_EDGE's translations keep every coordinate inside, where the
+  // bounds-tested read gives the same texels as the plain one; a sampler the
+  // compiler does not know (a kernel argument) takes the bounds-tested reads
+  // only, so each format's code is there once instead of twice.
+  bool clamp = __builtin_constant_p(addr) ? addr != kAddrClampToEdge : true;
   if (s & kFilterLinear) {
     if constexpr (ClassOf<V>::id != 0) {
       return stock();  // linear filtering of integer formats: undefined

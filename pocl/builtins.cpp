@@ -59,9 +59,27 @@ TKP_INLINE unsigned char* data(const PoclImage* img) {
       __builtin_nontemporal_load(reinterpret_cast<const uint64_t*>(&img->data)));
 }
 
-constexpr uint32_t format_key(uint32_t order, uint32_t type) { return (order << 16) | type; }
+// The format switches run on a dense number, the row of the format in
+// frame/formats.def (1 to 53; 0 for a format texelkit lacks), looked up once
+// from PoCL's channel order and data type (the OpenCL enum values): dense
+// case labels make each switch a jump table, and the lookup, from the
+// invariant record into a constant table, leaves the work-item loops.
+constexpr uint32_t kOrderBase = 0x10B0, kTypeBase = 0x10D0, kSpan = 32;
+struct FormatRows {
+  uint8_t row[kSpan][kSpan];
+};
+constexpr FormatRows make_format_rows() {
+  FormatRows t{};
+  int n = 0;
+#define TK_FORMAT(O, T, ...) t.row[CL_##O - kOrderBase][CL_##T - kTypeBase] = uint8_t(++n);
+#include "texelkit/formats.def"
+  return t;
+}
+constexpr FormatRows kFormatRows = make_format_rows();
+constexpr uint32_t format_key(uint32_t order, uint32_t type) { return kFormatRows.row[order - kOrderBase][type - kTypeBase]; }
 TKP_INLINE uint32_t format_key(const PoclImage* img) {
-  return format_key(uint32_t(field(img->order)), uint32_t(field(img->type)));
+  uint32_t o = uint32_t(field(img->order)) - kOrderBase, t = uint32_t(field(img->type)) - kTypeBase;
+  return o < kSpan && t < kSpan ? kFormatRows.row[o][t] : 0u;
 }
 
 // The six image types: how many spatial axes, and which coordinate lane (if

@@ -579,8 +579,9 @@ int run(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--run") == 0) return run(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--source") == 0) return std::printf("%s", kernel_source().c_str()) < 0;
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--check") == 0)
     return check(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--table") == 0);
-  std::fprintf(stderr, "usage: pocl_images --run FILE | --check STOCK OVERLAY [--table]\n");
+  std::fprintf(stderr, "usage: pocl_images --run FILE | --check STOCK OVERLAY [--table] | --source\n");
   return 2;
 }

@@ -162,10 +162,6 @@ std::string sampler_text(const Sampler& s) {
   return std::string(s.normalized ? "CLK_NORMALIZED_COORDS_TRUE" : "CLK_NORMALIZED_COORDS_FALSE") + " | " +
          kAddrNames[s.addr] + " | " + (s.linear ? "CLK_FILTER_LINEAR" : "CLK_FILTER_NEAREST");
 }
-std::string sampler_key(const Sampler& s) {
-  static const char* a[] = {"NONE", "CLAMP_TO_EDGE", "CLAMP", "REPEAT", "MIRRORED_REPEAT"};
-  return std::string(a[s.addr]) + (s.linear ? ",LINEAR" : ",NEAREST") + (s.normalized ? ",normalized" : ",unnormalized");
-}
 // Samplers whose result OpenCL defines for float coordinates (unnormalized
 // REPEAT and MIRRORED_REPEAT are not), and for integer coordinates
 // (unnormalized nearest, no REPEAT or MIRRORED_REPEAT).

@@ -391,39 +391,49 @@ int check(const std::string& stock_path, const std::string& overlay_path, bool t
             std::string why;
             if (!within(f, floats ? s : nullptr, ref, got, &why)) failure(where + (": " + why));
           }
-          // Where stock PoCL's bits differ, and why.
+          // Where stock PoCL's bits differ, and why: where the case lies, and
+          // whether PoCL's result meets the OpenCL rule (then the two differ
+          // in rounding), misses it (and how), or OpenCL leaves it open.
+          if (std::memcmp(old, got, 16) == 0) continue;
           bool outside_any = false;
-          if (floats) {
-            for (int ax = 0; ax < k.axes; ++ax) {
-              int size = ax == 0 ? k.w : ax == 1 ? k.h : k.d;
-              float u = s->normalized ? fc[ax] * size : fc[ax];
-              outside_any |= !(u >= 0 && u < size);
-            }
+          for (int ax = 0; ax < k.axes; ++ax) {
+            int size = ax == 0 ? k.w : ax == 1 ? k.h : k.d;
+            float u = floats ? (s->normalized ? fc[ax] * size : fc[ax]) : float(ic[ax]);
+            outside_any |= !(u >= 0 && u < size);
+          }
+          std::string where_kind = floats && !finite4(fc, n) ? "NaN or infinite coordinate"
+                                   : outside_any ? (s && s->addr == kClamp ? "outside the image, CLAMP (border)"
+                                                                           : "outside the image, " + std::string(s ? kModeWord[s->addr] : "no sampler"))
+                                   : s && s->linear ? "linear filtering inside the image"
+                                                    : "nearest read inside the image";
+          std::string why;
+          if (!ref.defined) {
+            why = "OpenCL leaves the result open; texelkit: its device's rule";
           } else {
-            for (int ax = 0; ax < k.axes; ++ax) {
-              int size = ax == 0 ? k.w : ax == 1 ? k.h : k.d;
-              outside_any |= ic[ax] < 0 || ic[ax] >= size;
-            }
+            std::string ignored;
+            // PoCL's red, green and blue within the rule, only its alpha off?
+            uint32_t fixed_alpha[4] = {old[0], old[1], old[2], got[3]};
+            bool rgb_equal = within(f, floats ? s : nullptr, ref, fixed_alpha, &ignored);
+            bool no_alpha = f.order == CL_R || f.order == CL_RG || f.order == CL_LUMINANCE;
+            bool layer_tie = k.array && floats && std::fabs(fc[k.axes] - std::floor(fc[k.axes])) == 0.5f;
+            bool stock_ok = within(f, floats ? s : nullptr, ref, old, &ignored);
+            why = stock_ok ? "both within the OpenCL tolerance: rounding"
+                  : layer_tie ? "array layer coordinate n + 0.5: texelkit takes rint (even), PoCL the layer above"
+                  : f.type == CL_HALF_FLOAT ? "PoCL's result is not the stored half value"
+                  : k.array && s && s->normalized
+                      ? "array, normalized sampler: PoCL normalizes the layer coordinate too (OpenCL: never)"
+                  : rgb_equal && no_alpha ? "alpha of an order without alpha: PoCL 0 or a blend with 0, OpenCL 1"
+                                          : "PoCL misses the OpenCL rule";
           }
-          std::string cause = floats && !finite4(fc, n) ? "NaN or infinite coordinate"
-                              : outside_any ? "coordinate outside the image"
-                              : s && s->linear ? "linear filtering inside the image"
-                                               : "nearest read inside the image";
-          std::string row = cause + "|" + family(f) + "|" + (s ? sampler_key(*s).substr(0, sampler_key(*s).find(',')) : "no sampler");
-          Tally& t = diffs[row];
-          ++t.total;
-          double md = 0;
-          for (int l = 0; l < 4; ++l) md = std::max(md, lane_diff(f, old[l], got[l]));
-          if (std::memcmp(old, got, 16) != 0) {
-            ++t.differ;
-            if (t.example.empty()) {
-              char b[200];
-              std::snprintf(b, sizeof b, "%s %s: PoCL %08x %08x %08x %08x, texelkit %08x %08x %08x %08x", kk.c_str(),
-                            where + kk.size(), old[0], old[1], old[2], old[3], got[0], got[1], got[2], got[3]);
-              t.example = b;
-            }
+          Tally& t = diffs[where_kind + "|" + family(f) + "|" + why];
+          ++t.differ;
+          for (int l = 0; l < 4; ++l) t.max_diff = std::max(t.max_diff, lane_diff(f, old[l], got[l]));
+          if (t.example.empty()) {
+            char b[240];
+            std::snprintf(b, sizeof b, "%s: PoCL %08x %08x %08x %08x, texelkit %08x %08x %08x %08x", where, old[0],
+                          old[1], old[2], old[3], got[0], got[1], got[2], got[3]);
+            t.example = b;
           }
-          t.max_diff = std::max(t.max_diff, md);
         }
       }
       // Writes: the library's encoder on a zeroed texel for each written one.
@@ -467,10 +477,24 @@ int check(const std::string& stock_path, const std::string& overlay_path, bool t
             failure(where + std::string(b));
           }
         }
-        std::string cause = nan_colour ? "write of a NaN colour" : out_of_range ? "write of a colour out of range" : "write inside the range";
-        Tally& t = diffs[cause + "|" + family(f) + "|write"];
-        ++t.total;
         if (std::memcmp(&old[size_t(i) * tb], texel, size_t(tb)) != 0) {
+          // PoCL's bytes against the same conversion rule.
+          bool stock_ok = true;
+          for (int m = 0; m < channels_of(f.order); ++m) {
+            int64_t code;
+            if (!encode_ref(f, m, col[stored_lane(f.order, m)], &code)) continue;
+            uint64_t stored = 0;
+            std::memcpy(&stored, &old[size_t(i) * tb + m * cb], size_t(cb));
+            int64_t s = cls_of(f.type) == kUint ? int64_t(stored)
+                        : cb == 1 ? int8_t(stored) : cb == 2 ? (f.type == CL_HALF_FLOAT || f.type == CL_UNORM_INT16 ? int64_t(stored) : int16_t(stored))
+                                  : int64_t(uint32_t(stored));
+            if (f.type == CL_UNORM_INT8 || (is_srgb(f))) s = int64_t(stored);
+            stock_ok &= std::llabs(s - code) <= ((f.type == CL_FLOAT || cls_of(f.type) != kFloat) ? 0 : 1);
+          }
+          std::string why = nan_colour ? "NaN colour: OpenCL leaves the code open; texelkit: its device's rule"
+                            : stock_ok ? "both within the OpenCL tolerance: rounding"
+                            : f.type == CL_HALF_FLOAT ? "PoCL does not store the half value" : "PoCL misses the OpenCL rule";
+          Tally& t = diffs[std::string(out_of_range ? "write, colour out of range" : "write, colour in range") + "|" + family(f) + "|" + why];
           ++t.differ;
           if (t.example.empty()) {
             char b[200];
@@ -491,15 +515,15 @@ int check(const std::string& stock_path, const std::string& overlay_path, bool t
               "%ld result sets against stock PoCL; %ld failures\n",
               library_checked, reference_checked, stock_checked, failures);
   if (table) {
-    std::printf("\n| Where | Formats | Sampler | Differ / cases | Largest difference | Example |\n|---|---|---|--:|--:|---|\n");
+    std::printf("\n| Where | Formats | Why | Cases that differ | Largest difference | Example |\n|---|---|---|--:|--:|---|\n");
     for (auto& [row, t] : diffs) {
       if (!t.differ) continue;
       std::string r = row;
       for (char& c : r) if (c == '|') c = '\x01';
       std::string a = r.substr(0, r.find('\x01')), rest = r.substr(r.find('\x01') + 1);
       std::string b = rest.substr(0, rest.find('\x01')), c = rest.substr(rest.find('\x01') + 1);
-      std::printf("| %s | %s | %s | %ld / %ld | %.3g | %s |\n", a.c_str(), b.c_str(), c.c_str(), t.differ, t.total,
-                  t.max_diff, t.example.c_str());
+      std::printf("| %s | %s | %s | %ld | %.3g | %s |\n", a.c_str(), b.c_str(), c.c_str(), t.differ, t.max_diff,
+                  t.example.c_str());
     }
   }
   return failures ? 1 : 0;

@@ -2,11 +2,10 @@
 # readme_pocl.sh README WORK TEXELKIT_POCL: follows README.md's "Running PoCL
 # with texelkit" literally. Every fenced block marked
 # "<!-- readme-pocl: run -->" runs, in order, in one shell, in WORK (with
-# examples/pocl/pocl_read.c there and texelkit-pocl on the PATH); then the
-# example's two runs, stock and through the overlay, must print the lines the
-# README shows in its blocks marked "<!-- readme-pocl: stock -->" and
-# "<!-- readme-pocl: overlay -->", and removing the overlay directory must
-# bring stock PoCL back.
+# examples/pocl/pocl_read.c there and texelkit-pocl on the PATH); the
+# example's two runs there, through the overlay and then on stock PoCL, must
+# print the lines the README shows in its blocks marked
+# "<!-- readme-pocl: overlay -->" and "<!-- readme-pocl: stock -->".
 set -eu
 readme=$1 work=$2 tool=$3
 rm -rf "$work" && mkdir -p "$work"
@@ -25,13 +24,16 @@ for kind in ("run", "stock", "overlay"):
 PY
 echo "readme_pocl: running the README's lines:"
 sed 's/^/  /' "$work/run.txt"
-PATH=$(dirname "$tool"):$PATH
+PATH=$(cd "$(dirname "$tool")" && pwd):$PATH
 export PATH
 (cd "$work" && env -u OCL_ICD_VENDORS POCL_CACHE_DIR="$work/cache" sh -eux run.txt) >"$work/run.log" 2>&1 || {
   cat "$work/run.log"; echo "readme_pocl: the README's commands failed"; exit 1; }
 cat "$work/run.log"
-# The example's two runs must print what the README shows.
-grep -F "$(cat "$work/stock.txt")" "$work/run.log" >/dev/null || { echo "readme_pocl: no stock line '$(cat "$work/stock.txt")'"; exit 1; }
-grep -F "$(cat "$work/overlay.txt")" "$work/run.log" >/dev/null || { echo "readme_pocl: no overlay line '$(cat "$work/overlay.txt")'"; exit 1; }
-[ "$(cat "$work/stock.txt")" != "$(cat "$work/overlay.txt")" ] || { echo "readme_pocl: the README's two lines are the same"; exit 1; }
+# The example's two runs, through the overlay and then stock, must print the
+# lines the README shows, in that order, and the two must differ.
+grep '^read_imagef' "$work/run.log" >"$work/printed.txt" || true
+cat "$work/overlay.txt" "$work/stock.txt" >"$work/shown.txt"
+cmp -s "$work/printed.txt" "$work/shown.txt" || {
+  echo "readme_pocl: the example printed:"; cat "$work/printed.txt"; echo "the README shows:"; cat "$work/shown.txt"; exit 1; }
+cmp -s "$work/overlay.txt" "$work/stock.txt" && { echo "readme_pocl: the README's two lines are the same"; exit 1; }
 echo "readme_pocl: the README's commands ran and printed what it shows"

@@ -111,27 +111,23 @@ TKP_INLINE void describe(const PoclImage* img, ImageDescriptor* d) {
   d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
 }
 
-// The layer of an array read: rint of the layer coordinate clamped to the
-// layers (a NaN lands on layer 0); its texels start one layer pitch apart.
-template <Kind K>
-TKP_INLINE const unsigned char* layer_base(const PoclImage* img, float layer) {
-  if constexpr (layer_lane(K) < 0) {
-    (void)layer;
-    return data(img);
-  } else {
-    float r = __builtin_fminf(__builtin_fmaxf(__builtin_rintf(layer), 0.0f), float(field(img->array_size) - 1));
-    return data(img) + int64_t(int32_t(r)) * field(img->slice_pitch);
-  }
+// The layer of an array read: rint of a float layer coordinate (a NaN lands
+// on layer 0), an integer one as it is, clamped to the layers.
+TKP_INLINE int32_t layer_index(const PoclImage* img, float layer) {
+  return int32_t(__builtin_fminf(__builtin_fmaxf(__builtin_rintf(layer), 0.0f), float(field(img->array_size) - 1)));
 }
-template <Kind K>
-TKP_INLINE const unsigned char* layer_base(const PoclImage* img, int32_t layer) {
+TKP_INLINE int32_t layer_index(const PoclImage* img, int32_t layer) {
+  int32_t n = field(img->array_size) - 1;
+  return layer < 0 ? 0 : layer > n ? n : layer;
+}
+// The layers' texels start one layer pitch apart.
+template <Kind K, class T>
+TKP_INLINE const unsigned char* layer_base(const PoclImage* img, T layer) {
   if constexpr (layer_lane(K) < 0) {
     (void)layer;
     return data(img);
   } else {
-    int32_t n = field(img->array_size) - 1;
-    int32_t r = layer < 0 ? 0 : layer > n ? n : layer;
-    return data(img) + int64_t(r) * field(img->slice_pitch);
+    return data(img) + int64_t(layer_index(img, layer)) * field(img->slice_pitch);
   }
 }
 
@@ -141,6 +137,16 @@ TKP_INLINE V spatial(V c) {
   if constexpr (layer_lane(K) >= 0) c[layer_lane(K)] = 0;
   c.w = 0;
   return c;
+}
+
+// What every read starts with: the coordinate's spatial lanes, the
+// descriptor of the image (of its layer), and the address of that layer's
+// texels.
+template <Kind K, class V4>
+TKP_INLINE const void* prepare(const PoclImage* img, V4 all, V4* c, ImageDescriptor* d) {
+  *c = spatial<K>(all);
+  describe<K>(img, d);
+  return layer_base<K>(img, all[layer_lane(K) & 3]);
 }
 
 // One case per format of the wanted colour class (float4, int4, uint4), and
@@ -219,15 +225,33 @@ TKP_INLINE tk_float4 read_linear(uint32_t key, bool clamp, tk_int4 c0, tk_int4 c
   return stock();
 }
 
+// RESULT = the translation entry of the sampler's sampler-map row (ENTRY
+// spells it from the mode and normalization); unnormalized REPEAT and
+// MIRRORED_REPEAT have none: OpenCL leaves them undefined.
+#define TKP_TRANSLATE(RESULT, ENTRY) \
+  switch (addr) { \
+    case kAddrNone: case kAddrClamp: RESULT = norm ? ENTRY(NONE_TRUE) : ENTRY(NONE_FALSE); break; \
+    case kAddrClampToEdge: RESULT = norm ? ENTRY(CLAMP_TO_EDGE_TRUE) : ENTRY(CLAMP_TO_EDGE_FALSE); break; \
+    case kAddrRepeat: \
+      if (!norm) return stock(); \
+      RESULT = ENTRY(REPEAT_TRUE); \
+      break; \
+    case kAddrMirrored: \
+      if (!norm) return stock(); \
+      RESULT = ENTRY(MIRRORED_REPEAT_TRUE); \
+      break; \
+    default: return stock(); \
+  }
+#define TKP_LINEAR_ENTRY(MODE_NORM) trans_coord_float_float_##MODE_NORM##_LINEAR(c, &d, &c0, &c1)
+#define TKP_NEAREST_ENTRY(MODE_NORM) trans_coord_float_##MODE_NORM##_NEAREST(c, &d)
+
 // A read with float coordinates and a sampler: the translation of the
 // sampler's sampler-map row, then the format's read.
 template <class V, Kind K, class C, class Stock>
 TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock stock) {
-  tk_float4 all = lanes(coord);
-  tk_float4 c = spatial<K>(all);
+  tk_float4 c;
   ImageDescriptor d;
-  describe<K>(img, &d);
-  const void* base = layer_base<K>(img, layer_lane(K) >= 0 ? all[layer_lane(K) & 3] : 0.0f);
+  const void* base = prepare<K>(img, lanes(coord), &c, &d);
   uint32_t addr = s & kAddressMask;
   bool norm = (s & kNormalized) != 0;
   // CLAMP_TO_EDGE's translations keep every coordinate inside, where the
@@ -241,46 +265,12 @@ TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock s
     } else {
       tk_int4 c0, c1;
       tk_float4 w;
-      switch (addr) {
-        case kAddrNone: case kAddrClamp:
-          w = norm ? trans_coord_float_float_NONE_TRUE_LINEAR(c, &d, &c0, &c1)
-                   : trans_coord_float_float_NONE_FALSE_LINEAR(c, &d, &c0, &c1);
-          break;
-        case kAddrClampToEdge:
-          w = norm ? trans_coord_float_float_CLAMP_TO_EDGE_TRUE_LINEAR(c, &d, &c0, &c1)
-                   : trans_coord_float_float_CLAMP_TO_EDGE_FALSE_LINEAR(c, &d, &c0, &c1);
-          break;
-        case kAddrRepeat:
-          if (!norm) return stock();
-          w = trans_coord_float_float_REPEAT_TRUE_LINEAR(c, &d, &c0, &c1);
-          break;
-        case kAddrMirrored:
-          if (!norm) return stock();
-          w = trans_coord_float_float_MIRRORED_REPEAT_TRUE_LINEAR(c, &d, &c0, &c1);
-          break;
-        default: return stock();
-      }
+      TKP_TRANSLATE(w, TKP_LINEAR_ENTRY)
       return read_linear<spatial_axes(K)>(format_key(img), clamp, c0, c1, w, &d, base, stock);
     }
   }
   tk_int4 t;
-  switch (addr) {
-    case kAddrNone: case kAddrClamp:
-      t = norm ? trans_coord_float_NONE_TRUE_NEAREST(c, &d) : trans_coord_float_NONE_FALSE_NEAREST(c, &d);
-      break;
-    case kAddrClampToEdge:
-      t = norm ? trans_coord_float_CLAMP_TO_EDGE_TRUE_NEAREST(c, &d) : trans_coord_float_CLAMP_TO_EDGE_FALSE_NEAREST(c, &d);
-      break;
-    case kAddrRepeat:
-      if (!norm) return stock();
-      t = trans_coord_float_REPEAT_TRUE_NEAREST(c, &d);
-      break;
-    case kAddrMirrored:
-      if (!norm) return stock();
-      t = trans_coord_float_MIRRORED_REPEAT_TRUE_NEAREST(c, &d);
-      break;
-    default: return stock();
-  }
+  TKP_TRANSLATE(t, TKP_NEAREST_ENTRY)
   return read_nearest<V>(format_key(img), clamp, t, &d, base, stock);
 }
 
@@ -288,11 +278,9 @@ TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock s
 // served as CLK_ADDRESS_NONE); CLAMP_TO_EDGE projects the coordinate first.
 template <class V, Kind K, class C, class Stock>
 TKP_INLINE V read_int_coord(const PoclImage* img, uint32_t s, C coord, Stock stock) {
-  tk_int4 all = lanes(coord);
-  tk_int4 c = spatial<K>(all);
+  tk_int4 c;
   ImageDescriptor d;
-  describe<K>(img, &d);
-  const void* base = layer_base<K>(img, layer_lane(K) >= 0 ? all[layer_lane(K) & 3] : 0);
+  const void* base = prepare<K>(img, lanes(coord), &c, &d);
   uint32_t addr = s & kAddressMask;
   if ((s & (kFilterLinear | kNormalized)) != 0) return stock();  // undefined for integer coordinates
   switch (addr) {

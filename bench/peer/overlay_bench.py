@@ -19,17 +19,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workloads"))
+from make_report import WHAT  # noqa: E402  the workloads' one-line descriptions
+
 WORKLOADS = ["W1", "W2", "W3", "W4", "W5", "W6a", "W6b", "W7"]
-WHAT = {
-    "W1": "nearest copy RGBA_UNSIGNED_INT8, integer coordinates, CLAMP_TO_EDGE",
-    "W2": "nearest RGBA_UNORM_INT8, normalized REPEAT, shifted",
-    "W3": "bilinear RGBA_UNORM_INT8, CLAMP_TO_EDGE, x1.37",
-    "W4": "bilinear RGBA_FLOAT, CLAMP_TO_EDGE, x1.37",
-    "W5": "trilinear R_FLOAT 256x256x64, oblique slice",
-    "W6a": "write only, RGBA_UNORM_INT8",
-    "W6b": "write only, RGBA_HALF_FLOAT",
-    "W7": "nearest RGBA_UNORM_INT8, CLAMP border, half outside",
-}
 GOAL_ONE = {"W1": 4.0}
 GOAL_ONE_DEFAULT, GOAL_ALL = 3.0, 2.0
 

@@ -8,14 +8,16 @@
 // the entries read), translates the coordinate once for the sampler (no format
 // involved), then switches on the image's channel order and data type to the
 // read or write entry of that format. Compiled to bitcode with the library's
-// own flags and merged into PoCL's kernel library (texelkit-pocl), the
-// entries inline into the built-ins and the built-ins into the kernel; a
-// constant sampler folds the sampler switch away.
+// own flags but left unoptimized (the kernel's optimizer works on it after
+// inlining, where __builtin_constant_p of the sampler is decided), and merged
+// into PoCL's kernel library (texelkit-pocl), the entries inline into the
+// built-ins and the built-ins into the kernel; a constant sampler folds the
+// sampler switch away.
 //
 // Whatever texelkit has no entry for (a channel order or data type outside
 // frame/formats.def, a sampler whose result OpenCL leaves undefined, a read
 // whose colour class does not match the image's) calls PoCL's own built-in,
-// kept in the merged library under the name kStockPrefix + its name.
+// kept in the merged library under the name TKP_STOCK_PREFIX + its name.
 
 #include <stdint.h>
 

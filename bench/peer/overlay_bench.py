@@ -17,7 +17,7 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
+import shutil
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workloads"))
 from make_report import WHAT  # noqa: E402  the workloads' one-line descriptions
@@ -97,10 +97,13 @@ def main():
     p.add_argument("--cpu", type=int, required=True)
     p.add_argument("--smoke", action="store_true")
     p.add_argument("--markdown", required=True)
+    p.add_argument("--work", required=True, help="a scratch directory (emptied): kernel caches, dumps")
     p.add_argument("--readme")
     p.add_argument("--command", default="tools/run-bench-pocl.sh")
     args = p.parse_args()
-    work = tempfile.mkdtemp(prefix="pocl-bench.", dir=os.path.dirname(os.path.abspath(args.markdown)))
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
 
     sides = ["stock", "overlay", "linked"]
     reps = {(s, w): [] for s in sides for w in WORKLOADS}

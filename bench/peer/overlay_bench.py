@@ -19,6 +19,7 @@ import subprocess
 import sys
 import shutil
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workloads"))
 from make_report import WHAT  # noqa: E402  the workloads' one-line descriptions
 

@@ -90,9 +90,10 @@ TEST(SoaRead, RandomGroupsAgreeWithPerLaneReads) {
 // An image stored bottom-up: a negative row pitch, the descriptor's pixels
 // and the base pointing at row 0, the last row in memory, so that every row
 // but the first lies below them (a negative offset counts below its base).
+// Every other round the work-items lie side by side along rows, 8 to a row.
 template <int N>
 void check_bottom_up(std::mt19937& rng) {
-  constexpr int w = 5, h = 4;
+  constexpr int w = 9, h = 4;
   for (const GroupRead<N>& e : kGroupReads<N>) {
     const int row = w * e.format.bytes();
     GuardedBuffer memory(size_t(h * row));
@@ -103,9 +104,10 @@ void check_bottom_up(std::mt19937& rng) {
     for (int round = 0; round < 20; ++round)
       for (bool clamp : {true, false}) {
         Lanes<N> x, y;
+        bool side_by_side = round % 2 == 0;
         for (int i = 0; i < N; ++i) {
-          x[i] = clamp ? int32_t(rng() % (w + 4)) - 2 : int32_t(rng() % w);
-          y[i] = clamp ? int32_t(rng() % (h + 4)) - 2 : int32_t(rng() % h);
+          x[i] = side_by_side ? i % 8 : clamp ? int32_t(rng() % (w + 4)) - 2 : int32_t(rng() % w);
+          y[i] = side_by_side ? (i / 8 + 1) % h : clamp ? int32_t(rng() % (h + 4)) - 2 : int32_t(rng() % h);
         }
         Out<N> o;
         call<N>(e, clamp, d, x, y, storage, o);

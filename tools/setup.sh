@@ -14,8 +14,10 @@
 set -euo pipefail
 
 # --with-peer: also the OpenCL runtime the benchmarks compare against, with
-# the OpenCL headers and loader its host program builds with.
-peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
+# the OpenCL headers and loader its host program builds with, and the tools
+# of PoCL's LLVM (llvm-link, opt, llvm-dis) that texelkit-pocl merges its
+# kernel library with.
+peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers llvm-15)
 # --with-resize-peers: the resize benchmark's peers (Pillow; ImageMagick, with
 # Wand to time its resize in-process), numpy for its comparisons, and what its
 # images come from: a photo (mate-backgrounds), an icon (adwaita-icon-theme)

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""bench/peer's workloads on stock PoCL and through a texelkit-pocl overlay, in
+one sitting, beside the linked i386 workloads (tools/run-bench-pocl.sh runs it).
+
+Single core: interleaved rounds; in each, every workload runs alone on stock
+PoCL, through the overlay and in texelkit-workloads-linked (the order rotating
+by round), all pinned to one CPU, PoCL on a sub-device of one compute unit;
+the first round picks each PoCL side's best local size, later rounds reuse it.
+Medians, minima and maxima over every repetition of all rounds; overlay/stock
+is the median over the rounds of each round's ratio of the two medians. Then
+one unpinned pass on the whole device for each PoCL side, the overlay's
+outputs compared with texelkit-workloads' dumps (they must be equal: max abs
+difference 0).
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import shutil
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workloads"))
+from make_report import WHAT  # noqa: E402  the workloads' one-line descriptions
+
+WORKLOADS = ["W1", "W2", "W3", "W4", "W5", "W6a", "W6b", "W7"]
+GOAL_ONE = {"W1": 4.0}
+GOAL_ONE_DEFAULT, GOAL_ALL = 3.0, 2.0
+
+
+def rows(path):
+    with open(path) as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def run_side(args, side, workload, local, work):
+    tsv = os.path.join(work, "one.tsv")
+    env = dict(os.environ)
+    if side == "linked":
+        cmd = [args.linked, "--max-threads", "1", "--only", workload, "--tsv", tsv]
+    else:
+        cmd = [args.peer, "--single", "--only", workload, "--tsv", tsv]
+        if local:
+            cmd += ["--local", local]
+        env["POCL_CACHE_DIR"] = os.path.join(work, "cache-" + side)
+        env.pop("OCL_ICD_VENDORS", None)
+        if side == "overlay":
+            env["OCL_ICD_VENDORS"] = os.path.join(args.overlay, "vendors")
+    cmd += ["--smoke"] if args.smoke else ["--reps", "5"]
+    subprocess.run(["taskset", "-c", str(args.cpu)] + cmd, env=env, check=True, stdout=subprocess.DEVNULL)
+    reps, best = [], None
+    for r in rows(tsv):
+        if r[0] == "rep" and r[2] == workload:
+            reps.append(float(r[4]))
+        if r[0] == "info" and r[1] == "local" and r[2] == workload:
+            best = r[3]
+    return reps, best
+
+
+def device_pass(args, side, work, dumps):
+    tsv = os.path.join(work, "all-%s.tsv" % side)
+    env = dict(os.environ)
+    env["POCL_CACHE_DIR"] = os.path.join(work, "cache-" + side)
+    env.pop("OCL_ICD_VENDORS", None)
+    if side == "overlay":
+        env["OCL_ICD_VENDORS"] = os.path.join(args.overlay, "vendors")
+    cmd = [args.peer, "--only", ",".join(WORKLOADS), "--compare", dumps, "--tsv", tsv]
+    if args.smoke:
+        cmd.append("--smoke")
+    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, universal_newlines=True)
+    if r.returncode not in (0, 3):
+        sys.exit("overlay_bench: %s failed" % " ".join(cmd))
+    best, compare, units = {}, {}, 0
+    for row in rows(tsv):
+        if row[0] == "scaling" and row[1] == "pocl":
+            n = int(row[3])
+            if n >= best.get(row[2], (0, 0))[0]:
+                best[row[2]] = (n, float(row[4]))
+            units = max(units, n)
+        if row[0] == "info" and row[1] == "compare":
+            compare[row[2]] = (row[3], float(row[4]))
+        if row[0] == "info" and row[1] == "device":
+            device = row[2]
+    return best, compare, units, device
+
+
+def fmt(values):
+    return "%.1f | %.1f | %.1f" % (statistics.median(values), min(values), max(values))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--peer", required=True)
+    p.add_argument("--linked", required=True)
+    p.add_argument("--workloads", required=True)
+    p.add_argument("--overlay", required=True)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--cpu", type=int, required=True)
+    p.add_argument("--smoke", action="store_true")
+    p.add_argument("--markdown", required=True)
+    p.add_argument("--work", required=True, help="a scratch directory (emptied): kernel caches, dumps")
+    p.add_argument("--readme")
+    p.add_argument("--command", default="tools/run-bench-pocl.sh")
+    args = p.parse_args()
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    sides = ["stock", "overlay", "linked"]
+    reps = {(s, w): [] for s in sides for w in WORKLOADS}
+    round_ratio = {w: [] for w in WORKLOADS}
+    local = {}
+    for r in range(args.rounds):
+        order = sides[r % 3:] + sides[:r % 3]
+        print("overlay_bench: round %d of %d on CPU %d (%s)" % (r + 1, args.rounds, args.cpu, ", ".join(order)),
+              flush=True)
+        for w in WORKLOADS:
+            med = {}
+            for s in order:
+                got, best = run_side(args, s, w, local.get((s, w)), work)
+                if r == 0 and best:
+                    local[(s, w)] = best
+                reps[(s, w)] += got
+                med[s] = statistics.median(got)
+            round_ratio[w].append(med["overlay"] / med["stock"])
+
+    print("overlay_bench: the whole device, outputs against texelkit-workloads' dumps", flush=True)
+    dumps = os.path.join(work, "dumps")
+    subprocess.run([args.workloads, "--dump", dumps] + (["--smoke"] if args.smoke else []), check=True,
+                   stdout=subprocess.DEVNULL)
+    all_stock, cmp_stock, units, device = device_pass(args, "stock", work, dumps)
+    all_overlay, cmp_overlay, _, _ = device_pass(args, "overlay", work, dumps)
+
+    out = []
+    out.append("Command: `%s`. %s" % (args.command, " ".join(__doc__.split("\n\n")[1].split())))
+    out.append("")
+    out.append("Device: %s, %d compute units." % (device, units))
+    out.append("")
+    out.append("| Workload | What | stock median | min | max | overlay median | min | max | overlay/stock | goal "
+               "| linked i386 median | min | max | stock, %d CUs | overlay, %d CUs | overlay/stock | goal "
+               "| overlay output vs texelkit |" % (units, units))
+    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
+    failed = False
+    for w in WORKLOADS:
+        ratio = statistics.median(round_ratio[w])
+        goal = GOAL_ONE.get(w, GOAL_ONE_DEFAULT)
+        a_stock, a_overlay = all_stock[w][1], all_overlay[w][1]
+        verdict, worst = cmp_overlay.get(w, ("missing", -1))
+        equal = verdict == "agrees" and worst == 0
+        failed |= not equal
+        out.append("| %s | %s | %s | %s | %.2f | %.0fx %s | %s | %.1f | %.1f | %.2f | %.0fx %s | %s |" % (
+            w, WHAT[w], fmt(reps[("stock", w)]), fmt(reps[("overlay", w)]), ratio, goal,
+            "met" if ratio >= goal else "not met", fmt(reps[("linked", w)]), a_stock, a_overlay,
+            a_overlay / a_stock, GOAL_ALL, "met" if a_overlay / a_stock >= GOAL_ALL else "not met",
+            "equal" if equal else "DIFFERS (%s, max abs difference %g)" % (verdict, worst)))
+    out.append("")
+    out.append("Mpixels/s. Best local sizes (first round): " + ", ".join(
+        "%s %s/%s" % (w, local.get(("stock", w), "?"), local.get(("overlay", w), "?")) for w in WORKLOADS) +
+        " (stock/overlay; 0x0: the runtime's choice).")
+    text = "\n".join(out) + "\n"
+    with open(args.markdown, "w") as f:
+        f.write(text)
+    print(text)
+    if args.readme:
+        readme = open(args.readme).read()
+        begin, end = "<!-- pocl-bench:begin -->\n", "<!-- pocl-bench:end -->"
+        i, j = readme.index(begin) + len(begin), readme.index(end)
+        open(args.readme, "w").write(readme[:i] + text + readme[j:])
+    if failed:
+        sys.exit("overlay_bench: the overlay's outputs differ from texelkit's")
+
+
+if __name__ == "__main__":
+    main()

@@ -160,14 +160,42 @@ void print_declarations(const Tables& t, Print print_declaration) {
 // serve (the declarations that follow would only add errors of their own).
 const char* k32BitGuard =
     "#if !defined(__i386__)\n"
-    "#error \"texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)\"\n"
-    "#else\n\n";
+    "#error \"texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)\"\n";
 const char* kClStandardGuard =
     "#if !defined(__OPENCL_C_VERSION__) || __OPENCL_C_VERSION__ < 200\n"
     "#error \"texelkit_cl.h needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0\"\n"
     "#elif !defined(__i386__)\n"
-    "#error \"texelkit is a 32-bit x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu)\"\n"
-    "#else\n\n";
+    "#error \"texelkit is a 32-bit x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu)\"\n";
+
+// The CPU features a caller must be compiled with, as the guards name them:
+// vectors travel in ymm registers only under AVX (a caller without it passes
+// them in memory, where the entries do not look), and the bitcode inlines
+// FMA and F16C instructions into its callers.
+const struct {
+  const char *macro, *feature, *flag;
+} kCallerFeatures[] = {{"__AVX2__", "AVX2", "-mavx2"}, {"__FMA__", "FMA", "-mfma"}, {"__F16C__", "F16C", "-mf16c"}};
+
+// The rest of a header's guard: one #elif per set of missing features, its
+// one line naming exactly those flags, then the #else the header's
+// declarations follow.
+std::string caller_feature_guard() {
+  const int n = sizeof kCallerFeatures / sizeof kCallerFeatures[0];
+  std::string out;
+  for (int missing = (1 << n) - 1; missing > 0; --missing) {
+    std::string test, features, flags;
+    for (int i = 0; i < n; ++i) {
+      bool absent = missing & (1 << i);
+      test += std::string(i ? " && " : "") + (absent ? "!" : "") + "defined(" + kCallerFeatures[i].macro + ")";
+      if (absent) {
+        features += std::string(features.empty() ? "" : ", ") + kCallerFeatures[i].feature;
+        flags += std::string(flags.empty() ? "" : " ") + kCallerFeatures[i].flag;
+      }
+    }
+    out += "#elif " + test + "\n#error \"texelkit's callers are compiled with AVX2, FMA and F16C: add " + flags +
+           " (missing: " + features + ")\"\n";
+  }
+  return out + "#else\n\n";
+}
 
 // An entry's declaration in texelkit.h.
 std::string c_declaration(const Entry& e) {
@@ -260,7 +288,7 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      k32BitGuard, TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      (k32BitGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -364,10 +392,13 @@ void print_cl_header(const Tables& t) {
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_CL_H\n#define TEXELKIT_TEXELKIT_CL_H\n\n"
       "%s"
-      "typedef struct ImageDescriptor ImageDescriptor;\n", kClStandardGuard);
+      "typedef struct ImageDescriptor ImageDescriptor;\n",
+      (kClStandardGuard + caller_feature_guard()).c_str());
   print_declarations(t, [](const Entry& e) {
     if (needs_private_form(e))
       print_cl_private_form(e);
+    else if (mangled(e))  // the label keeps the name whatever mangling the kernel's flags select
+      std::printf("%s __asm__(\"%s\");\n", cl_declaration(e).c_str(), e.symbol.c_str());
     else
       std::printf("%s;\n", cl_declaration(e).c_str());
   });

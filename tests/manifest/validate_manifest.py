@@ -38,7 +38,10 @@ for e in manifest["entries"]:
     # An entry that takes pointers is what a kernel calls as an inline
     # overload over the private-pointer symbol; the others are declared.
     inline_form = "static inline __attribute__((overloadable, always_inline)) %s {" % e["cl_prototype"]
-    if e["cl_prototype"] is not None and e["cl_prototype"] + ";\n" not in cl_header and inline_form not in cl_header:
+    # A mangled helper is declared under its symbol, whatever mangling the kernel's flags select.
+    labelled = '%s __asm__("%s");\n' % (e["cl_prototype"], e["symbol"])
+    if (e["cl_prototype"] is not None and e["cl_prototype"] + ";\n" not in cl_header and inline_form not in cl_header
+            and labelled not in cl_header):
         failures.append("%s: cl_prototype is not texelkit_cl.h's declaration" % e["key"])
     if (e["c_prototype"] is None) != (e["result"]["type"] == "uint32_t[3]"):
         failures.append("%s: only the three-register results lack a C prototype" % e["key"])

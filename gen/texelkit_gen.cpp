@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/binding.h"
 #include "gen/rows.h"
 #include "gen/samplers.h"
 
@@ -464,7 +465,7 @@ std::string calling_note(const Entry& e) {
 std::vector<const Format*> row_formats(const gen::SamplerRow& r) {
   std::vector<const Format*> out;
   for (const Format& f : kFormats)
-    if (r.formats == "all" || (r.formats == "linear" && f.linear) || (r.formats == "soa" && f.soa)) out.push_back(&f);
+    if (gen::in_format_class(r.formats, f)) out.push_back(&f);
   return out;
 }
 
@@ -516,13 +517,46 @@ std::string soa_base_note() {
 const char* kScalarBaseNote = "the image's texel storage, the address of texel (0, 0, 0)";
 
 void print_sampler_map_json(const Tables& t) {
+  // Each lane a number, or {"of": quantity[, "add": n]}; the text as the sampler map prints it.
   std::printf("  \"samplers\": {\n    \"descriptor\": {");
   for (int dim = 1; dim <= 3; ++dim) {
-    gen::DescriptorFill d = gen::descriptor_fill(dim);
-    std::printf("%s\n      \"%dD\": {\"size\": %s, \"maxCoord\": %s, \"sizeF\": %s, \"pitch\": %s, \"boundsMask\": %s, "
-                "\"coordinate\": %s}",
-                dim > 1 ? "," : "", dim, json(d.size).c_str(), json(d.maxCoord).c_str(), json(d.sizeF).c_str(),
-                json(d.pitch).c_str(), json(d.boundsMask).c_str(), json(d.coordinate).c_str());
+    std::printf("%s\n      \"%dD\": {", dim > 1 ? "," : "", dim);
+    for (const char* field : gen::kDescriptorFields) {
+      std::printf("\"%s\": [", field);
+      for (int lane = 0; lane < 4; ++lane) {
+        gen::DescriptorLane l = gen::descriptor_lane(field, lane, dim);
+        std::string add = l.add ? ", \"add\": " + std::to_string(l.add) : "";
+        std::printf("%s%s", lane ? ", " : "", l.of.empty() ? l.constant.c_str() : ("{\"of\": " + json(l.of) + add + "}").c_str());
+      }
+      std::printf("], ");
+    }
+    std::printf("\"boundsMask\": %u, \"text\": {", gen::descriptor_bounds_mask(dim));
+    const char* sep = "";
+    for (const char* field : {"size", "maxCoord", "sizeF", "pitch", "boundsMask", "coordinate"}) {
+      std::printf("%s\"%s\": %s", sep, field, json(gen::descriptor_text(field, dim)).c_str());
+      sep = ", ";
+    }
+    std::printf("}}");
+  }
+  std::printf("\n    },\n    \"format_classes\": {");
+  const char* sep = "";
+  for (const gen::FormatClass& c : gen::format_classes()) {
+    std::printf("%s\n      \"%s\": {\"about\": %s, \"formats\": [", sep, c.key, json(c.about).c_str());
+    const char* fsep = "";
+    for (const Format& f : kFormats)
+      if (gen::in_format_class(c.key, f)) {
+        std::printf("%s%s", fsep, json(f.name).c_str());
+        fsep = ", ";
+      }
+    std::printf("]}");
+    sep = ",";
+  }
+  std::printf("\n    },\n    \"words\": {");
+  sep = "";
+  for (const gen::SamplerWord& w : gen::sampler_words()) {
+    std::printf("%s\n      \"%s\": {\"value\": %u, \"mask\": %u, \"field\": \"%s\", \"means\": \"%s\"}", sep, w.name,
+                w.value, gen::sampler_field_mask(w.field), w.field, w.means);
+    sep = ",";
   }
   std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"trans_coord_float_UNDEFINED\", "
               "\"translation_linear\": \"trans_coord_float_float_UNDEFINED\", \"read_float\": "
@@ -602,9 +636,9 @@ void print_sampler_map_md(const Tables& t) {
       "axes the image has.\n\n"
       "| Image | size | maxCoord | sizeF | pitch | boundsMask | coordinate lanes |\n|---|---|---|---|---|---|---|\n");
   for (int dim = 1; dim <= 3; ++dim) {
-    gen::DescriptorFill d = gen::descriptor_fill(dim);
-    std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, d.size, d.maxCoord, d.sizeF, d.pitch, d.boundsMask,
-                d.coordinate);
+    auto text = [&](const char* field) { return gen::descriptor_text(field, dim); };
+    std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, text("size").c_str(), text("maxCoord").c_str(),
+                text("sizeF").c_str(), text("pitch").c_str(), text("boundsMask").c_str(), text("coordinate").c_str());
   }
   const Entry* scalar = entry_named(t, "read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8");
   const Entry* soa = entry_named(t, "soa8_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8");
@@ -750,13 +784,63 @@ std::vector<std::string> preconditions(const Entry& e, const gen::Family& family
   return out;
 }
 
-const char* kSchemaVersion = "1";
+const char* kSchemaVersion = "2";
+
+// The targets the library is built for: the descriptor's layout on each, and
+// for the one whose calling form the entries' locations describe, the
+// call's rules.
+void print_targets_json() {
+  std::printf("  \"targets\": {\n");
+  std::printf("    \"i386-unknown-linux-gnu\": {\"pointer_bytes\": 4, \"locations\": true, \"descriptor\": %s,\n"
+              "      \"call\": %s},\n",
+              gen::json_descriptor_layout(4).c_str(), gen::kI386CallRules);
+  std::printf("    \"x86_64-linux-gnu\": {\"pointer_bytes\": 8, \"locations\": false, \"descriptor\": %s}\n  },\n",
+              gen::json_descriptor_layout(8).c_str());
+}
+
+// The format table: each row's order and type (with their OpenCL enum
+// values), texel bytes (pitch.x), stored channels, colour class, border, and
+// the families that have an entry for it.
+void print_formats_json(const Tables& t) {
+  std::printf("  \"formats\": [\n");
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    const Format& f = kFormats[i];
+    std::vector<std::string> families;
+    for (const Entry& e : t.entries)
+      if (e.format == f.name && std::find(families.begin(), families.end(), e.family) == families.end())
+        families.push_back(e.family);
+    std::string list;
+    for (const std::string& family : families) list += (list.empty() ? "" : ", ") + json(family);
+    std::printf("    {\"name\": %s, \"index\": %zu, \"order\": %s, \"type\": %s, \"texel_bytes\": %d, "
+                "\"channels\": %d, \"class\": %s, \"linear\": %s, \"value\": %s, \"soa\": %s, "
+                "\"cl_channel_order\": {\"name\": %s, \"value\": %d}, \"cl_channel_type\": {\"name\": %s, \"value\": %d}, "
+                "\"families\": [%s]}%s\n",
+                json(f.name).c_str(), i, json(f.order).c_str(), json(f.type).c_str(), f.bytes, f.channels,
+                json(f.cls).c_str(), f.linear ? "true" : "false", f.value ? "true" : "false", f.soa ? "true" : "false",
+                json("CL_" + f.order).c_str(), gen::cl_channel_order(f.order), json("CL_" + f.type).c_str(),
+                gen::cl_channel_type(f.type), list.c_str(), i + 1 < kFormats.size() ? "," : "");
+  }
+  std::printf("  ],\n");
+}
+
+// The stack pointer's alignment at the call of an entry: 16, or the
+// largest stack slot's alignment where that is more.
+int stack_alignment(const std::vector<std::vector<Part>>& locations) {
+  int align = 16;
+  for (auto& parts : locations)
+    for (const Part& p : parts)
+      if (p.reg.empty()) align = std::max(align, p.align);
+  return align;
+}
 
 void print_manifest(const Tables& t) {
   std::printf("{\n  \"schema_version\": %s,\n  \"library\": \"texelkit\",\n", kSchemaVersion);
   std::printf("  \"version\": {\"major\": %d, \"minor\": %d, \"patch\": %d, \"string\": %s},\n", TK_VERSION_MAJOR,
               TK_VERSION_MINOR, TK_VERSION_PATCH, json(TK_VERSION_STRING).c_str());
-  std::printf("  \"soname\": \"libtexelkit.so.%d\",\n  \"entries\": [\n", TK_VERSION_MAJOR);
+  std::printf("  \"soname\": \"libtexelkit.so.%d\",\n", TK_VERSION_MAJOR);
+  print_targets_json();
+  print_formats_json(t);
+  std::printf("  \"entries\": [\n");
   bool first = true;
   for (auto& [family, entries] : grouped(t)) {
     for (const Entry* e : entries) {
@@ -778,14 +862,17 @@ void print_manifest(const Tables& t) {
       size_t i = 0;
       for (const gen::Param& p : e->param_list) {
         std::string cl = cl_param(p, *e);
-        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"location\": %s}", sep, json(p.name).c_str(),
-                    json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
-                    json_parts(locations[i++]).c_str());
+        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"type_data\": %s, \"location\": %s}", sep,
+                    json(p.name).c_str(), json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
+                    gen::json_type(gen::entry_type_data(*e, p.type)).c_str(), json_parts(locations[i++]).c_str());
         sep = ", ";
       }
       std::string result_type = e->result.empty() ? "uint32_t[3]" : e->result;
-      std::printf("], \"result\": {\"type\": %s, \"cl_type\": %s, \"location\": %s}", json(result_type).c_str(),
-                  json(cl_scalar_types(result_type)).c_str(), json_parts(result_location(*e)).c_str());
+      std::printf("], \"result\": {\"type\": %s, \"cl_type\": %s, \"type_data\": %s, \"location\": %s}",
+                  json(result_type).c_str(), json(cl_scalar_types(result_type)).c_str(),
+                  gen::json_type(gen::entry_type_data(*e, result_type)).c_str(), json_parts(result_location(*e)).c_str());
+      std::printf(", \"llvm_signature\": %s, \"stack_alignment\": %d", json(gen::ir_signature(*e)).c_str(),
+                  stack_alignment(locations));
       std::printf(", \"c_prototype\": %s, \"cl_prototype\": %s",
                   e->result.empty() ? "null" : json(c_declaration(*e)).c_str(),
                   e->result.empty() ? "null" : json(cl_declaration(*e)).c_str());

@@ -3,16 +3,35 @@
 
 The manifest validates against its JSON schema and agrees with what the
 build exports and declares: its entries are exactly the exported entry
-symbols and its data objects the exported data, keys are unique, every C and
-OpenCL C prototype is the headers' declaration, and every parameter's stack
-slots are aligned and lie one after another without overlap."""
+symbols and its data objects the exported data, every C and OpenCL C
+prototype is the headers' declaration, and every parameter's stack slots are
+aligned and lie one after another without overlap.
+
+Keys are unique, which the schema cannot say: no JSON object names a member
+twice (a JSON reader would keep one silently), and the entries' keys and
+symbols, the data objects' names, the formats' names, the sampler rows' keys
+and each target's descriptor fields are each unique. The format table agrees
+with its own rules (texel bytes = channels x channel bytes, index = place)
+and the descriptor's fields lie inside the record without overlap."""
 import json
 import sys
 
 import jsonschema
 
 manifest_path, schema_path, exports_path, data_path, header_path, cl_header_path = sys.argv[1:]
-manifest = json.load(open(manifest_path))
+duplicates = []
+
+
+def no_duplicate_members(pairs):
+    seen = set()
+    for name, _ in pairs:
+        if name in seen:
+            duplicates.append(name)
+        seen.add(name)
+    return dict(pairs)
+
+
+manifest = json.load(open(manifest_path), object_pairs_hook=no_duplicate_members)
 schema = json.load(open(schema_path))
 jsonschema.Draft7Validator.check_schema(schema)
 jsonschema.validate(manifest, schema)
@@ -26,9 +45,54 @@ if sorted(symbols) != sorted(exports - set(data)):
                     sorted(set(symbols) ^ (exports - set(data)))[:10])
 if {d["name"]: [str(d["size"]), str(d["align"])] for d in manifest["data"]} != data:
     failures.append("data objects differ from the exported data")
-keys = [e["key"] for e in manifest["entries"]]
-if len(set(keys)) != len(keys):
-    failures.append("keys are not unique")
+if duplicates:
+    failures.append("members named twice in one object: %s" % sorted(set(duplicates))[:10])
+
+
+def unique(what, values):
+    repeated = sorted({v for v in values if values.count(v) > 1})
+    if repeated:
+        failures.append("%s are not unique: %s" % (what, repeated[:10]))
+
+
+unique("entry keys", [e["key"] for e in manifest["entries"]])
+unique("entry symbols", [e["symbol"] for e in manifest["entries"]])
+unique("data object names", [d["name"] for d in manifest["data"]])
+unique("format names", [f["name"] for f in manifest["formats"]])
+unique("sampler row keys", [r["key"] for r in manifest["samplers"]["rows"]])
+for triple, target in manifest["targets"].items():
+    fields = target["descriptor"]["fields"]
+    unique("%s descriptor fields" % triple, [f["field"] for f in fields])
+    end = 0
+    for f in sorted(fields, key=lambda f: f["offset"]):
+        if f["offset"] < end or f["offset"] % min(f["bytes"], 4) or f["bytes"] != f["lanes"] * (
+                target["pointer_bytes"] if f["type"] == "pointer" else 4):
+            failures.append("%s: descriptor field %s overlaps, is misaligned or has the wrong size" % (triple, f["field"]))
+        end = f["offset"] + f["bytes"]
+    if end > target["descriptor"]["size"]:
+        failures.append("%s: the descriptor's fields end after its size" % triple)
+if [t for t in manifest["targets"].values() if t["locations"]] != [t for t in manifest["targets"].values() if "call" in t] \
+        or len([t for t in manifest["targets"].values() if t["locations"]]) != 1:
+    failures.append("exactly one target has the entries' locations, and it has the call's rules")
+
+channel_bytes = {"INT8": 1, "INT16": 2, "INT32": 4, "HALF_FLOAT": 2, "FLOAT": 4}
+for i, f in enumerate(manifest["formats"]):
+    size = [b for suffix, b in channel_bytes.items() if f["type"].endswith(suffix)]
+    if f["index"] != i or f["name"] != f["order"] + "_" + f["type"] or f["texel_bytes"] != f["channels"] * size[0]:
+        failures.append("format %s: index, name or texel bytes disagree with its order and type" % f["name"])
+entry_formats = {}
+for e in manifest["entries"]:
+    if e["format"]:
+        entry_formats.setdefault(e["format"], set()).add(e["family"])
+for f in manifest["formats"]:
+    if set(f["families"]) != entry_formats.get(f["name"], set()):
+        failures.append("format %s: families differ from its entries' families" % f["name"])
+for key, cls in manifest["samplers"]["format_classes"].items():
+    if not set(cls["formats"]) <= {f["name"] for f in manifest["formats"]}:
+        failures.append("format class %s names a format the table lacks" % key)
+for r in manifest["samplers"]["rows"]:
+    if r["formats"] not in manifest["samplers"]["format_classes"]:
+        failures.append("sampler row %s: format class %s undefined" % (r["key"], r["formats"]))
 
 header = open(header_path).read()
 cl_header = open(cl_header_path).read()

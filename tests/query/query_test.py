@@ -55,7 +55,7 @@ for row in manifest["samplers"]["rows"]:
                 for proto in (entries[name]["c_prototype"], entries[name]["cl_prototype"]):
                     if proto + ";" not in out:
                         failures.append("%s: %s's prototype missing" % (" ".join(argv), name))
-            if row["base"] not in out or manifest["samplers"]["descriptor"]["%dD" % row["dim"]]["boundsMask"] not in out:
+            if row["base"] not in out or manifest["samplers"]["descriptor"]["%dD" % row["dim"]]["text"]["boundsMask"] not in out:
                 failures.append("%s: descriptor or base note missing" % " ".join(argv))
         else:
             refused += 1

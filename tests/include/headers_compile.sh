@@ -9,6 +9,7 @@ inc=()
 for d in "$@"; do inc+=(-I"$d"); done
 cpu=(-mavx2 -mfma -mf16c)
 src='#include "texelkit/texelkit.h"
+#include "texelkit/runtime.h"
 int main(void) { return 0; }'
 strict=(-Wall -Wextra -Werror -fsyntax-only)
 echo "$src" | clang --target=i386-unknown-linux-gnu "${cpu[@]}" -std=c99 "${strict[@]}" "${inc[@]}" -x c -

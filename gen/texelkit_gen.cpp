@@ -380,6 +380,26 @@ std::string cl_declaration(const Entry& e) {
   return result + " " + e.c_name + "(" + cl_params(e) + ")";
 }
 
+// From a kernel's image to the descriptor the entries take: the runtime
+// passes every image as the address of its descriptor in global memory, so
+// the image's bits are that pointer (the SoA helpers that take an image are
+// defined on the same pointer, TK_IMAGE_SPACE).
+void print_cl_image_descriptors() {
+  std::printf(
+      "\n/* The descriptor of a kernel's image: the runtime passes an image of every type as the address of\n"
+      " * its ImageDescriptor in global memory, and texelkit_image_descriptor gives that address as the\n"
+      " * pointer the entries take (inline, no call), for example\n"
+      " *   read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(coord, texelkit_image_descriptor(image), base)\n"
+      " * (a cast such as (const ImageDescriptor*)image does not compile: images are opaque types). */\n");
+  for (const char* type : {"image1d_t", "image1d_buffer_t", "image1d_array_t", "image2d_t", "image2d_array_t",
+                           "image3d_t", "image2d_depth_t", "image2d_array_depth_t"})
+    for (const char* access : {"read_only", "write_only", "read_write"})
+      std::printf("static inline __attribute__((overloadable, always_inline)) const ImageDescriptor* "
+                  "texelkit_image_descriptor(%s %s image) {\n"
+                  "  return (const ImageDescriptor*)__builtin_astype(image, const __global ImageDescriptor*);\n}\n",
+                  access, type);
+}
+
 void print_cl_header(const Tables& t) {
   std::printf(
       "/* texelkit for OpenCL C: every entry point declared the way a kernel calls it.\n"
@@ -405,6 +425,7 @@ void print_cl_header(const Tables& t) {
     else
       std::printf("%s;\n", cl_declaration(e).c_str());
   });
+  print_cl_image_descriptors();
   std::printf("\n#endif /* OpenCL C 2.0, 32-bit x86 */\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
 }
 

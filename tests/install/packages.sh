@@ -51,7 +51,7 @@ root=$work/root
 for deb in "$runtime" "$development" "$tools"; do dpkg-deb -x "$deb" "$root"; done
 "$(dirname "$0")/build_consumer.sh" "$root/usr" "$src" "$work" "$root/usr/lib/cmake/texelkit/i386-clang.cmake"
 
-[ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query $version" ]
+[ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query (texelkit) $version" ]
 answer=$("$root/usr/bin/texelkit-query" --format RGBA_UNORM_INT8 --sampler clamp,linear,normalized)
 grep -qx '2. read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8' <<<"$answer"
 echo "packages: runtime, development and tools packages of $version build, and the consumer builds against them"

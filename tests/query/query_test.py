@@ -141,7 +141,7 @@ if code != 1 or "no entry" not in err:
     failures.append("an unknown name: exit %d" % code)
 
 version = subprocess.run([query_path, "--version"], capture_output=True, text=True)
-if version.returncode or version.stdout.strip() != "texelkit-query " + manifest["version"]["string"]:
+if version.returncode or version.stdout.strip() != "texelkit-query (texelkit) " + manifest["version"]["string"]:
     failures.append("--version: %r" % version.stdout)
 program = subprocess.run([query_path, "--manifest", manifest_path, "--format", "R_FLOAT", "--sampler",
                           "repeat,linear,normalized", "--dim", "3"], capture_output=True, text=True)

@@ -7,6 +7,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TEXELKIT_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
+# The x86-64 tree's tests (run by this tree's ctest too) say so in their
+# names and carry the label x86_64.
+if(TEXELKIT_TARGET_X86_64)
+  set(TEXELKIT_TEST_PREFIX x86_64.)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY LABELS x86_64)
+else()
+  set(TEXELKIT_TEST_PREFIX)
+endif()
 
 # texelkit_opencl_object(var source [flag...]): compiles an OpenCL C caller
 # for i386 as the device compiler compiles kernels; var names the object.
@@ -14,7 +22,7 @@ function(texelkit_opencl_object var source)
   get_filename_component(stem ${source} NAME_WE)
   set(object ${CMAKE_CURRENT_BINARY_DIR}/${stem}.o)
   add_custom_command(OUTPUT ${object}
-    COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -O2 -fPIC
+    COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -O2 -fPIC
             ${ARGN} -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${object}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${TEXELKIT_CL_HEADER} texelkit-generated VERBATIM)
   set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
@@ -27,7 +35,8 @@ endfunction()
 # when library is not built.
 function(texelkit_gtest_preloaded name library label excluded)
   if(TARGET ${library})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${label}." TEST_FILTER "-${excluded}"
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${TEXELKIT_TEST_PREFIX}${label}."
+      TEST_FILTER "-${excluded}"
       PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:${library}>" LABELS ${label})
     add_dependencies(${name} ${library})
   endif()
@@ -43,7 +52,7 @@ function(texelkit_gtest name)
     TK_LIBRARY_PATH="$<TARGET_FILE:texelkit>"
     TK_EXPORTS_TXT="${TEXELKIT_EXPORTS_TXT}"
     TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${TEXELKIT_TEST_PREFIX}")
   # The same tests a second time against the checked library, preloaded over
   # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS; and
   # again against the library compiled from texelkit.bc (label bitcode), but

@@ -35,12 +35,17 @@ foreach(ir ${TEXELKIT_IR_SOURCES})
   get_filename_component(bc_dir ${bc} DIRECTORY)
   add_custom_command(OUTPUT ${bc}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bc_dir}
-    COMMAND ${CMAKE_C_COMPILER} --target=i386-unknown-linux-gnu -O2 -c -emit-llvm ${ir} -o ${bc}
+    COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -O2 -c -emit-llvm ${ir} -o ${bc}
     DEPENDS ${ir} VERBATIM)
   list(APPEND bitcode_ir ${bc})
 endforeach()
 
-set(TEXELKIT_BITCODE ${PROJECT_BINARY_DIR}/texelkit.bc)
+# The x86-64 form's module names its target: texelkit-x86_64-linux-gnu.bc.
+if(TEXELKIT_TARGET_X86_64)
+  set(TEXELKIT_BITCODE ${PROJECT_BINARY_DIR}/texelkit-${CMAKE_CXX_COMPILER_TARGET}.bc)
+else()
+  set(TEXELKIT_BITCODE ${PROJECT_BINARY_DIR}/texelkit.bc)
+endif()
 add_custom_command(OUTPUT ${TEXELKIT_BITCODE}
   COMMAND ${TEXELKIT_LLVM_LINK} $<TARGET_OBJECTS:texelkit-bitcode-objects> ${bitcode_ir} -o ${TEXELKIT_BITCODE}
   DEPENDS texelkit-bitcode-objects $<TARGET_OBJECTS:texelkit-bitcode-objects> ${bitcode_ir}
@@ -51,7 +56,7 @@ add_custom_target(texelkit-bc ALL DEPENDS ${TEXELKIT_BITCODE})
 # The module compiled as position-independent code and linked like the library.
 set(bitcode_object ${PROJECT_BINARY_DIR}/texelkit-bitcode.o)
 add_custom_command(OUTPUT ${bitcode_object}
-  COMMAND ${CMAKE_C_COMPILER} --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2 -fPIC
+  COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2 -fPIC
           -c ${TEXELKIT_BITCODE} -o ${bitcode_object}
   DEPENDS ${TEXELKIT_BITCODE} VERBATIM)
 set_source_files_properties(${bitcode_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
@@ -62,9 +67,9 @@ set_target_properties(texelkit-bitcode PROPERTIES LINKER_LANGUAGE CXX)
 # linked with the entries it needs (made internal to it), optimized, compiled.
 find_program(TEXELKIT_OPT NAMES opt opt-14 REQUIRED)
 find_program(TEXELKIT_LLC NAMES llc llc-14 REQUIRED)
-set(TEXELKIT_CALLER_FLAGS --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2 -ffp-contract=off
+set(TEXELKIT_CALLER_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2 -ffp-contract=off
     -I${TEXELKIT_GENERATED_DIR}/include -I${PROJECT_SOURCE_DIR}/include)
-set(TEXELKIT_KERNEL_FLAGS -x cl -cl-std=CL2.0 --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2
+set(TEXELKIT_KERNEL_FLAGS -x cl -cl-std=CL2.0 --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -mlzcnt -mbmi -O2
     -Xclang -ffake-address-space-map -Xclang -faddress-space-map-mangling=yes
     -I${TEXELKIT_GENERATED_DIR}/include)
 

@@ -10,6 +10,17 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The x86-64 tree installs only its libraries and bitcode modules (component
+# x86_64), beside the i386 ones; the headers, manifest and packages are the
+# i386 tree's, and the headers serve both targets.
+if(TEXELKIT_TARGET_X86_64)
+  install(TARGETS texelkit texelkit-platform
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT x86_64 NAMELINK_COMPONENT x86_64)
+  install(FILES ${TEXELKIT_BITCODE} ${TEXELKIT_PLATFORM_BITCODE}
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/texelkit COMPONENT x86_64)
+  return()
+endif()
+
 set(TEXELKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/texelkit)
 # texelkit::texelkit-checked is a drop-in for texelkit::texelkit.
 set(texelkit_libraries texelkit)

@@ -20,7 +20,7 @@ foreach(dir ${TEXELKIT_SUBSYSTEMS})
     set(obj ${PROJECT_BINARY_DIR}/ir/${dir}/${stem}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/ir/${dir}
-      COMMAND ${CMAKE_C_COMPILER} --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -mlzcnt -mbmi
+      COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -mlzcnt -mbmi
               -O2 -fPIC -c ${ir} -o ${obj}
       DEPENDS ${ir} VERBATIM)
     list(APPEND TEXELKIT_SOURCES ${obj})
@@ -51,34 +51,39 @@ endfunction()
 # The vector registers each scalar entry writes, which it zeroes before it
 # returns (frame/clean_exit.h): the entry sources of the scalar families
 # compiled once more with TK_SCRATCH_PROBE, and their machine code read by
-# gen/scratch_registers.py into tk_scratch_registers.h.
+# gen/scratch_registers.py into tk_scratch_registers.h. The x86-64 form
+# zeroes nothing (frame/clean_exit.h) and has no probe.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
-set(probe_sources)
-foreach(dir primitives coords codecs sampling)
-  file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-  list(APPEND probe_sources ${dir_sources})
-endforeach()
-add_library(texelkit-scratch-probe OBJECT ${probe_sources})
-texelkit_library_compile_settings(texelkit-scratch-probe)
-target_compile_definitions(texelkit-scratch-probe PRIVATE TK_SCRATCH_PROBE=1)
-set(TEXELKIT_SCRATCH_HEADER ${TEXELKIT_GENERATED_DIR}/private/tk_scratch_registers.h)
-add_custom_command(OUTPUT ${TEXELKIT_SCRATCH_HEADER}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/private
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
-          --objdump ${TEXELKIT_OBJDUMP} ${TEXELKIT_SCRATCH_HEADER} $<TARGET_OBJECTS:texelkit-scratch-probe>
-  DEPENDS texelkit-scratch-probe $<TARGET_OBJECTS:texelkit-scratch-probe>
-          ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
-  COMMENT "Listing the vector registers each entry writes"
-  COMMAND_EXPAND_LISTS VERBATIM)
-add_custom_target(texelkit-scratch-registers DEPENDS ${TEXELKIT_SCRATCH_HEADER})
+if(NOT TEXELKIT_TARGET_X86_64)
+  find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
+  set(probe_sources)
+  foreach(dir primitives coords codecs sampling)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND probe_sources ${dir_sources})
+  endforeach()
+  add_library(texelkit-scratch-probe OBJECT ${probe_sources})
+  texelkit_library_compile_settings(texelkit-scratch-probe)
+  target_compile_definitions(texelkit-scratch-probe PRIVATE TK_SCRATCH_PROBE=1)
+  set(TEXELKIT_SCRATCH_HEADER ${TEXELKIT_GENERATED_DIR}/private/tk_scratch_registers.h)
+  add_custom_command(OUTPUT ${TEXELKIT_SCRATCH_HEADER}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/private
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
+            --objdump ${TEXELKIT_OBJDUMP} ${TEXELKIT_SCRATCH_HEADER} $<TARGET_OBJECTS:texelkit-scratch-probe>
+    DEPENDS texelkit-scratch-probe $<TARGET_OBJECTS:texelkit-scratch-probe>
+            ${PROJECT_SOURCE_DIR}/gen/scratch_registers.py
+    COMMENT "Listing the vector registers each entry writes"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(texelkit-scratch-registers DEPENDS ${TEXELKIT_SCRATCH_HEADER})
+endif()
 
 # texelkit_shared_library(target sources...): one shared object of the
 # library, hidden by default, exporting exactly the version script's names.
 function(texelkit_shared_library target)
   add_library(${target} SHARED ${ARGN} ${TEXELKIT_HEADER})
   texelkit_library_compile_settings(${target})
-  add_dependencies(${target} texelkit-scratch-registers)
+  if(TARGET texelkit-scratch-registers)
+    add_dependencies(${target} texelkit-scratch-registers)
+  endif()
   target_include_directories(${target} PRIVATE ${TEXELKIT_GENERATED_DIR}/private)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
@@ -97,6 +102,10 @@ function(texelkit_shared_library target)
 endfunction()
 
 texelkit_shared_library(texelkit ${TEXELKIT_SOURCES})
+# The x86-64 form's files say their target: libtexelkit-x86_64.so.1.
+if(TEXELKIT_TARGET_X86_64)
+  set_target_properties(texelkit PROPERTIES OUTPUT_NAME texelkit-x86_64)
+endif()
 
 # libtexelkit-checked.so: the same entries from the same sources, each first
 # checking its caller's preconditions (checked/, compiled only into this
@@ -121,7 +130,7 @@ endif()
 # that the fuzzer is steered by the library's own branches and compares, not
 # only by the targets'. The callbacks of the instrumentation are defined by
 # the fuzz target that loads it.
-if(TEXELKIT_BUILD_TESTS)
+if(TEXELKIT_BUILD_TESTS AND NOT TEXELKIT_TARGET_X86_64)
   texelkit_shared_library(texelkit-fuzz ${TEXELKIT_SOURCES})
   target_compile_options(texelkit-fuzz PRIVATE -fsanitize=fuzzer-no-link)
   get_target_property(fuzz_link_options texelkit-fuzz LINK_OPTIONS)

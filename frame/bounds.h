@@ -55,12 +55,28 @@ static inline Vec<int32_t, N> inside_lanes(const ImageDescriptor* image, Vec<int
   return ~((x_out & axis(0)) | (y_out & axis(1)) | IntV(-int32_t(zw_out)));
 }
 
+// base plus a texel offset, a sum of coordinate-pitch products in 32-bit
+// wrap-around arithmetic. In the 32-bit address space the address wraps
+// with it; on x86-64 the offset is signed, so that a negative coordinate
+// addresses below base there too.
+TK_INLINE const unsigned char* offset_address(const void* base, uint32_t offset) {
+#if defined(__x86_64__)
+  return static_cast<const unsigned char*>(base) + int32_t(offset);
+#else
+  return reinterpret_cast<const unsigned char*>(uintptr_t(base) + offset);
+#endif
+}
+
 // base + x*pitch.x + y*pitch.y + z*pitch.z in 32-bit wrap-around arithmetic;
 // lane w of coord and pitch plays no part.
 TK_INLINE const unsigned char* texel_address(int4 coord, const ImageDescriptor* image, const void* base) {
   __m128i pitch = _mm_load_si128(reinterpret_cast<const __m128i*>(&image->pitch));
   uint4 p = uint4(_mm_mullo_epi32(__m128i(coord), pitch));
+#if defined(__x86_64__)
+  return offset_address(base, p.x + p.y + p.z);
+#else
   return reinterpret_cast<const unsigned char*>(uintptr_t(base) + p.x + p.y + p.z);
+#endif
 }
 
 }  // namespace tk

@@ -25,7 +25,10 @@
 // every register.
 //
 // In a bitcode build (TK_BITCODE) the entries are inlined into the caller and
-// there is no call boundary: nothing is zeroed.
+// there is no call boundary: nothing is zeroed. The x86-64 form keeps its
+// target's plain calling convention (all vector registers caller-saved, the
+// usual compiler behaviour at a call) and zeroes nothing either: the promise
+// is the i386 libraries'.
 #pragma once
 
 #include <immintrin.h>
@@ -45,7 +48,14 @@ struct ScratchRow {
 
 }  // namespace tk
 
-#if !defined(TK_BITCODE) && !defined(TK_SCRATCH_PROBE) && !(defined(TK_CHECKED) && TK_CHECKED)
+// Whether this build's entries zero registers at all: the i386 shared libraries.
+#if defined(TK_BITCODE) || defined(__x86_64__)
+#define TK_ZEROES_AT_RETURN 0
+#else
+#define TK_ZEROES_AT_RETURN 1
+#endif
+
+#if TK_ZEROES_AT_RETURN && !defined(TK_SCRATCH_PROBE) && !(defined(TK_CHECKED) && TK_CHECKED)
 #include "tk_scratch_registers.h"  // generated: tk::kScratchRegisters, a ScratchRow per function, by name
 #endif
 
@@ -66,7 +76,7 @@ uint8_t entry_missing_from_the_scratch_list();
 // The vector registers the named entry writes: looked up in the generated
 // list, none in the probe, all in the checked library.
 constexpr uint8_t scratch_registers(const char* entry) {
-#if defined(TK_BITCODE) || defined(TK_SCRATCH_PROBE)
+#if !TK_ZEROES_AT_RETURN || defined(TK_SCRATCH_PROBE)
   (void)entry;
   return 0;
 #elif defined(TK_CHECKED) && TK_CHECKED
@@ -104,7 +114,7 @@ constexpr uint8_t scratch_registers(const char* entry) {
 // A vector result stays in xmm0; of the other seven, those listed are zeroed.
 template <uint8_t Registers, class V, std::enable_if_t<sizeof(V) == 16, int> = 0>
 TK_INLINE V clean_exit(V result) {
-#if defined(TK_BITCODE)
+#if !TK_ZEROES_AT_RETURN
   return result;
 #else
   register __m128 r0 __asm__("xmm0") = bit_cast<__m128>(result);
@@ -120,14 +130,14 @@ TK_INLINE V clean_exit(V result) {
 
 template <uint8_t Registers>
 TK_INLINE void clean_exit() {
-#if !defined(TK_BITCODE)
+#if TK_ZEROES_AT_RETURN
   TK_ZERO_REGISTERS_0_TO_7(: : : "xmm0", TK_VECTOR_CLOBBERS)
 #endif
 }
 
 template <uint8_t Registers, class S, std::enable_if_t<(sizeof(S) < 16), int> = 0>
 TK_INLINE S clean_exit(S result) {
-#if !defined(TK_BITCODE)
+#if TK_ZEROES_AT_RETURN
   if constexpr (std::is_floating_point_v<S>) {
     TK_ZERO_REGISTERS_0_TO_7(: "+m"(result) : : "xmm0", TK_VECTOR_CLOBBERS)
   } else {

@@ -176,9 +176,9 @@ inline const std::vector<DescriptorField>& descriptor_fields() {
   return fields;
 }
 
-// size: the bytes the library may read (the record is at least this long).
+// size: the record's, as types.h declares it on both targets.
 inline std::string json_descriptor_layout(int pointer_bytes) {
-  std::string out = "{\"size\": " + std::to_string(offsetof(ImageDescriptor, boundsMask) + 4) +
+  std::string out = "{\"size\": " + std::to_string(sizeof(ImageDescriptor)) +
                     ", \"align\": " + std::to_string(alignof(ImageDescriptor)) + ", \"fields\": [";
   const char* sep = "";
   for (const DescriptorField& f : descriptor_fields()) {

@@ -161,14 +161,14 @@ void print_declarations(const Tables& t, Print print_declaration) {
 
 // The headers stop with one line when included by a compile they cannot
 // serve (the declarations that follow would only add errors of their own).
-const char* k32BitGuard =
-    "#if !defined(__i386__)\n"
-    "#error \"texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)\"\n";
+const char* kTargetGuard =
+    "#if !defined(__i386__) && !defined(__x86_64__)\n"
+    "#error \"texelkit is an x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32) or x86-64\"\n";
 const char* kClStandardGuard =
     "#if !defined(__OPENCL_C_VERSION__) || __OPENCL_C_VERSION__ < 200\n"
     "#error \"texelkit_cl.h needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0\"\n"
-    "#elif !defined(__i386__)\n"
-    "#error \"texelkit is a 32-bit x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu)\"\n";
+    "#elif !defined(__i386__) && !defined(__x86_64__)\n"
+    "#error \"texelkit is an x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu) or x86-64\"\n";
 
 // The CPU features a caller must be compiled with, as the guards name them:
 // vectors travel in ymm registers only under AVX (a caller without it passes
@@ -291,7 +291,7 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      (k32BitGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -300,7 +300,7 @@ void print_header(const Tables& t) {
   });
   std::printf("\n/* %s\n */\n", comment_lines(kDataComment).c_str() + 3);
   for (const Data& d : t.data) std::printf("extern const %s;\n", c_declarator(d.ctype, d.name).c_str());
-  std::printf("\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* 32-bit x86 */\n#endif /* TEXELKIT_TEXELKIT_H */\n");
+  std::printf("\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* x86 */\n#endif /* TEXELKIT_TEXELKIT_H */\n");
 }
 
 // A row's C type as OpenCL C spells it. Vector types keep their names (they
@@ -426,7 +426,7 @@ void print_cl_header(const Tables& t) {
       std::printf("%s;\n", cl_declaration(e).c_str());
   });
   print_cl_image_descriptors();
-  std::printf("\n#endif /* OpenCL C 2.0, 32-bit x86 */\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
+  std::printf("\n#endif /* OpenCL C 2.0, x86 */\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
 }
 
 // One forwarding function per entry: compiled and listed with nm -u, the

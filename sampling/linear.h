@@ -134,11 +134,10 @@ struct CornerOffsets {
     constexpr int lane = Dim == 2 ? (D == 2 ? 3 : D == 3 ? 2 : D) : D & 3;
     return uint32_t(_mm_extract_epi32(part[D >> 2], lane));
   }
-  // The corner's texel address: base plus its offset in 32-bit wrap-around
-  // arithmetic (an offset below base is a large unsigned one).
+  // The corner's texel address: base plus its offset (frame/bounds.h).
   template <int D>
   TK_INLINE const unsigned char* address(const void* base) const {
-    return reinterpret_cast<const unsigned char*>(uintptr_t(base) + of<D>());
+    return offset_address(base, of<D>());
   }
 };
 

@@ -27,10 +27,11 @@ inline UintV<N> texel_offsets(const ImageDescriptor* image, IntV<N> x, IntV<N> y
   return bit_cast<UintV<N>>(x) * px + bit_cast<UintV<N>>(y) * py;
 }
 
-// base + the texel offset per lane, wrapping modulo 2^32.
+// base + the texel offset per lane (pointer_wide: a signed offset on
+// x86-64, wrapping modulo 2^32 in the 32-bit address space).
 template <int N>
-inline UintV<N> texel_addresses(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base) {
-  return UintV<N>(uint32_t(uintptr_t(base))) + texel_offsets<N>(image, x, y);
+inline AddrV<N> texel_addresses(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const void* base) {
+  return AddrV<N>(uintptr_t(base)) + pointer_wide<N>(texel_offsets<N>(image, x, y));
 }
 
 }  // namespace tk::soa

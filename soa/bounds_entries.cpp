@@ -14,20 +14,21 @@
 
 namespace {
 
-// Slot i receives lane i. Slots that follow one another in memory, 4 bytes
-// apart (an array of addresses, the usual caller), take the whole vector in
-// one store, which the caller's vector load of that array can forward from;
-// any other slots get one 32-bit store each, in work-item order.
+// Slot i receives lane i. Slots that follow one another in memory, a
+// pointer apart (an array of addresses, the usual caller), take the whole
+// vector in one store, which the caller's vector load of that array can
+// forward from; any other slots get one pointer store each, in work-item
+// order.
 template <int N, size_t... I>
-inline void store_addresses(tk::soa::UintV<N> address, void** const (&slot)[N], std::index_sequence<I...>) {
+inline void store_addresses(tk::soa::AddrV<N> address, void** const (&slot)[N], std::index_sequence<I...>) {
   using namespace tk::soa;
   // The slot parameters in pairwise swapped order, so that they are read
-  // with 4-byte loads, as the caller stored them: one vector load of the
-  // consecutive parameters could not be forwarded from those stores and
+  // with pointer-sized loads, as the caller stored them: one vector load of
+  // the consecutive parameters could not be forwarded from those stores and
   // would wait for them to reach the cache.
-  UintV<N> at = {uint32_t(uintptr_t(slot[I ^ 1]))...};
-  UintV<N> array = UintV<N>(uint32_t(uintptr_t(slot[0]))) + UintV<N>{uint32_t(4 * (I ^ 1))...};
-  if (sign_bits<N>(at == array) == (1u << N) - 1) {
+  AddrV<N> at = {uintptr_t(slot[I ^ 1])...};
+  AddrV<N> array = AddrV<N>(uintptr_t(slot[0])) + AddrV<N>{uintptr_t(sizeof(void*) * (I ^ 1))...};
+  if (sign_bits<N>(lane_mask<N>(at == array)) == (1u << N) - 1) {
     std::memcpy(slot[0], &address, sizeof address);
   } else {
     ((*slot[I] = reinterpret_cast<void*>(uintptr_t(address[I]))), ...);  // work-item order

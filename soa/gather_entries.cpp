@@ -4,14 +4,14 @@
 #include "soa/gather.h"
 #include "texelkit/texelkit.h"
 
-#define TK_SOA_TEXEL_ADDRESS(i) uint32_t(uintptr_t(texel##i))
+#define TK_SOA_TEXEL_ADDRESS(i) uintptr_t(texel##i)
 
 #define TK_SOA_GATHER_ENTRIES(N)                                                                         \
   TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR,   \
                                                      uint##N* outG, uint##N* outB, uint##N* outA) {     \
     TK_CHECK(tk::checked::soa_gather<N>(__func__, static_cast<const int##N*>(nullptr), outR, outG, outB, outA, \
                                         TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
-    tk::soa::UintV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
+    tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather<N>(address), outR, outG, outB, outA);                     \
   }                                                                                                      \
   TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(int##N inside, TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), \
@@ -19,7 +19,7 @@
                                                          uint##N* outA) {                               \
     TK_CHECK(tk::checked::soa_gather<N>(__func__, &inside, outR, outG, outB, outA,                       \
                                         TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
-    tk::soa::UintV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
+    tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather_masked<N>(inside, address), outR, outG, outB, outA);      \
   }
 

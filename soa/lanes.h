@@ -1,10 +1,13 @@
 // Lane vectors of a structure-of-arrays group and the parameter lists of its
-// entries: one 32-bit lane per work-item, N = 4, 8 or 16 work-items.
+// entries: one 32-bit lane per work-item, N = 4, 8 or 16 work-items, and
+// one pointer-wide lane per work-item for texel addresses.
 #pragma once
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "frame/register_constants.h"
 
@@ -13,14 +16,50 @@ namespace tk::soa {
 template <int N> using IntV = Vec<int32_t, N>;
 template <int N> using UintV = Vec<uint32_t, N>;
 
-// The two 8-lane halves of a 16-lane vector (lanes 0-7 first) and back.
+// Texel addresses, one per lane, as wide as a pointer: in the 32-bit address
+// space these are the 32-bit lanes of UintV, on x86-64 64-bit lanes.
+constexpr bool kWideAddresses = sizeof(void*) == 8;
+template <int N> using AddrV = Vec<uintptr_t, N>;
+
+// The lane count of a vector.
 template <class V>
-inline auto low_half(V v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
+constexpr int lane_count = int(sizeof(V) / sizeof(std::declval<V>()[0]));
+
+// The two halves of a vector of 16 or 8 lanes (the low lanes first) and back.
 template <class V>
-inline auto high_half(V v) { return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15); }
+inline auto low_half(V v) {
+  if constexpr (lane_count<V> == 16) return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+  else return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+template <class V>
+inline auto high_half(V v) {
+  if constexpr (lane_count<V> == 16) return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+  else return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
 template <class V>
 inline auto join(V lo, V hi) {
-  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  if constexpr (lane_count<V> == 8)
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  else return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// 32-bit lanes taken as signed values, as pointer-wide lanes. A texel
+// address is a base plus the pointer-wide form of its 32-bit offset: on
+// x86-64 the offset is sign-extended and added in 64-bit arithmetic (a
+// negative offset counts below the base); in the 32-bit address space the
+// lanes stay as they are and the sum wraps modulo 2^32. Lanes already
+// pointer-wide stay.
+template <int N, class V>
+inline AddrV<N> pointer_wide(V v) {
+  if constexpr (sizeof(V) == sizeof(AddrV<N>)) return tk::bit_cast<AddrV<N>>(v);
+  else return tk::bit_cast<AddrV<N>>(__builtin_convertvector(tk::bit_cast<IntV<N>>(v), Vec<intptr_t, N>));
+}
+
+// A lane mask (each lane -1 or 0) of any lane width as 32-bit lanes.
+template <int N, class M>
+inline IntV<N> lane_mask(M m) {
+  if constexpr (sizeof(M) == sizeof(IntV<N>)) return tk::bit_cast<IntV<N>>(m);
+  else return __builtin_convertvector(m, IntV<N>);
 }
 
 // Every lane 2^Bits - 1, built in registers: an all-ones register (vpcmpeqd,
@@ -54,7 +93,8 @@ inline uint32_t sign_bits(IntV<N> v) {
 
 // Whether the group's 4-byte texels are one run in memory, work-item i's at
 // address[0] + 4i, each with a negative `active` value: then one vector load
-// or store moves exactly the bytes the per-work-item accesses would.
+// or store moves exactly the bytes the per-work-item accesses would. The
+// lanes are addresses, or offsets from one base, as wide as a pointer.
 //
 // Only the bitcode build (TK_BITCODE=1) tests for it. Linked into a caller,
 // the test costs a compare and a mask, and a run (consecutive work-items on
@@ -67,10 +107,10 @@ constexpr bool kTestRuns = true;
 constexpr bool kTestRuns = false;
 #endif
 template <int N>
-inline bool one_run(UintV<N> address, IntV<N> active) {
-  UintV<N> run = UintV<N>(address[0]);
+inline bool one_run(AddrV<N> address, IntV<N> active) {
+  AddrV<N> run = AddrV<N>(address[0]);
   for (int i = 0; i < N; ++i) run[i] += 4 * i;
-  return sign_bits<N>(IntV<N>(address == run) & active) == (1u << N) - 1;
+  return sign_bits<N>(lane_mask<N>(address == run) & active) == (1u << N) - 1;
 }
 
 }  // namespace tk::soa

@@ -44,16 +44,17 @@ inline UintV<N> channel(const UintV<N>* word) {
   }
 }
 
-// The Bytes (1 or 2) texel bytes at base + offset_i, zero-extended, for every
-// lane whose active value is negative, 0 for the others: an inactive lane is
-// redirected to a local zero word by a select, not a branch, so its own
-// address is never read. Each lane is one narrow load: a wider one could
+// The Bytes (1 or 2) texel bytes at base + offset_i (pointer_wide), zero-
+// extended, for every lane whose active value is negative, 0 for the others:
+// an inactive lane is redirected to a local zero word by a select, not a
+// branch, so its own address is never read. Each lane is one narrow load: a wider one could
 // leave the image's bytes.
 template <int Bytes, int N>
 inline UintV<N> load_narrow(const unsigned char* base, UintV<N> offset, IntV<N> active) {
   uint32_t zero = 0;
-  UintV<N> keep = tk::bit_cast<UintV<N>>(active >> 31);
-  UintV<N> at = ((UintV<N>(uint32_t(uintptr_t(base))) + offset) & keep) | (UintV<N>(uint32_t(uintptr_t(&zero))) & ~keep);
+  AddrV<N> keep = pointer_wide<N>(tk::bit_cast<UintV<N>>(active >> 31));
+  AddrV<N> at =
+      ((AddrV<N>(uintptr_t(base)) + pointer_wide<N>(offset)) & keep) | (AddrV<N>(uintptr_t(&zero)) & ~keep);
   UintV<N> texel;
 #pragma clang loop unroll(full)
   for (int i = 0; i < N; ++i) {

@@ -34,8 +34,8 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
   }
   for (int w = 0; w < words; ++w) word[w] = in_registers<N>(word[w]);
   if constexpr (kTestRuns && bytes == 4) {
-    UintV<N> address;
-    for (int i = 0; i < N; ++i) address[i] = uint32_t(uintptr_t(texel[i]));
+    AddrV<N> address;
+    for (int i = 0; i < N; ++i) address[i] = uintptr_t(texel[i]);
     if (one_run<N>(address, IntV<N>(-1))) {
       std::memcpy(texel[0], &word[0], sizeof word[0]);
       return;

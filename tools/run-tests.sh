@@ -19,7 +19,10 @@ shuffled_twice() {
   if [ -f "$1/CTestCustom.cmake" ]; then
     skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" | paste -sd: -)
   fi
-  find "$1/tests" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
+  # The x86-64 form's tree (build/x86_64) is inside the main one.
+  local dirs=("$1/tests")
+  [ -d "$1/x86_64/tests" ] && dirs+=("$1/x86_64/tests")
+  find "${dirs[@]}" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
     xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$1")" && t=$(basename "$1") &&
       { ./"$t" --gtest_shuffle --gtest_repeat=2 --gtest_filter="-$2" >"$t.shuffled.log" 2>&1 ||
         { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {} "$skip"

@@ -1,9 +1,9 @@
 ; The 3-lane conversions whose result is three 8- or 16-bit lanes: they return
 ; three scalars (EAX, EDX, ECX), lane 0 first, which C cannot declare. Only a
 ; scalar result's low lane bits count; truncations keep the bits above them.
+; The module names no target: the build compiles it for the library's (i386,
+; or x86-64, where the same three registers carry the result).
 
-
-target triple = "i386-unknown-linux-gnu"
 define internal <3 x i32> @lanes(i32 %x0, i32 %x1, i32 %x2) alwaysinline {
   %v0 = insertelement <3 x i32> undef, i32 %x0, i32 0
   %v1 = insertelement <3 x i32> %v0, i32 %x1, i32 1

@@ -4,14 +4,18 @@
  * with clang or GCC for i386 with AVX2 (entries with 16-lane vector values:
  * clang only). Vectors are passed and returned by
  * value in vector registers.
+ *
+ * The same library is also built for x86-64 (libtexelkit-x86_64.so, the
+ * System V calling form of the same parameter lists); there the descriptor
+ * keeps every field offset and only its pointer is 8 bytes wide.
  */
 #ifndef TEXELKIT_TYPES_H
 #define TEXELKIT_TYPES_H
 
-/* One line, not a cascade of errors, when included by a 64-bit (or other
- * non-i386) compile. */
-#if !defined(__i386__)
-#error "texelkit is a 32-bit x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32)"
+/* One line, not a cascade of errors, when included by a compile for a
+ * target the library is not built for. */
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "texelkit is an x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32) or x86-64"
 #else
 
 #include <stddef.h>
@@ -78,11 +82,24 @@ typedef double tk_double16 TK_VECTOR_OF_LANES(double, 16);
  *    coordinate passed has 0 there): a NONE linear translation of 0.0 gives
  *    a lower corner of -1, which would otherwise address the row or slice
  *    before the image.
+ *
+ * Layout: the same byte offsets on i386 and x86-64. pixels is a 4-byte
+ * pointer at offset 20 on i386 and an 8-byte pointer at offset 20 (aligned
+ * to 4 only) on x86-64; maxCoord 1584, size 1600, pitch 1616, sizeF 1632
+ * (16 bytes each), boundsMask 1652 (4 bytes). The record is 1664 bytes.
  */
+#if defined(__x86_64__)
+/* An 8-byte pointer at a 4-byte aligned offset: the i386 offsets hold. */
+#define TK_PIXELS_ALIGN __attribute__((packed, aligned(4)))
+#define TK_POINTER_BYTES 8
+#else
+#define TK_PIXELS_ALIGN
+#define TK_POINTER_BYTES 4
+#endif
 typedef struct ImageDescriptor {
   unsigned char reserved0_[20];
-  const void* pixels;  /* texel (0,0,0); read only by per-work-item SoA reads */
-  unsigned char reserved1_[1584 - 24];
+  const void* pixels TK_PIXELS_ALIGN; /* texel (0,0,0); read only by per-work-item SoA reads */
+  unsigned char reserved1_[1584 - 20 - sizeof(void*)];
   tk_int4 maxCoord;    /* size - 1 per axis */
   tk_int4 size;        /* texels per axis */
   tk_int4 pitch;       /* byte distance along x, y, z; w unused */
@@ -92,7 +109,8 @@ typedef struct ImageDescriptor {
 } __attribute__((aligned(16))) ImageDescriptor;
 
 #define TK_STATIC_CHECK(name, cond) typedef char tk_check_##name[(cond) ? 1 : -1]
-TK_STATIC_CHECK(pointer_is_32_bit, sizeof(void*) == 4);
+TK_STATIC_CHECK(pointer_width, sizeof(void*) == TK_POINTER_BYTES);
+TK_STATIC_CHECK(record_size, sizeof(ImageDescriptor) == 1664);
 TK_STATIC_CHECK(pixels_offset, offsetof(ImageDescriptor, pixels) == 20);
 TK_STATIC_CHECK(maxCoord_offset, offsetof(ImageDescriptor, maxCoord) == 1584);
 TK_STATIC_CHECK(size_offset, offsetof(ImageDescriptor, size) == 1600);
@@ -100,6 +118,7 @@ TK_STATIC_CHECK(pitch_offset, offsetof(ImageDescriptor, pitch) == 1616);
 TK_STATIC_CHECK(sizeF_offset, offsetof(ImageDescriptor, sizeF) == 1632);
 TK_STATIC_CHECK(boundsMask_offset, offsetof(ImageDescriptor, boundsMask) == 1652);
 #undef TK_STATIC_CHECK
+#undef TK_POINTER_BYTES
 
-#endif /* 32-bit x86 */
+#endif /* x86 */
 #endif /* TEXELKIT_TYPES_H */

@@ -56,10 +56,11 @@ inline uint32_t convert(const Format& f, uint32_t raw, bool srgb_alpha) {
 }
 
 // A float result travels through the x87 stack on i386, which quiets a
-// signaling NaN (payload kept); every other value arrives bit for bit.
+// signaling NaN (payload kept); every other value arrives bit for bit. On
+// x86-64 it comes back in xmm0, every value bit for bit.
 inline uint32_t returned_as_float(uint32_t bits) {
   bool nan = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu);
-  return nan ? bits | 0x00400000u : bits;
+  return nan && sizeof(void*) == 4 ? bits | 0x00400000u : bits;
 }
 
 inline tk_uint4 reference(const Format& f, const unsigned char* texel) {

@@ -78,10 +78,13 @@ TEST(TexelAddress, WrapsAndIgnoresLaneW) {
     d.pitch = tk_int4{int32_t(rng()), int32_t(rng()), int32_t(rng()), int32_t(rng())};
     if (i % 2) d.pitch = tk_int4{int32_t(rng() % 17), int32_t(rng() % 4096), int32_t(rng() % 65536), 0};
     tk_int4 c = {int32_t(rng()), int32_t(rng()), int32_t(rng()), int32_t(rng())};
-    uintptr_t base = rng();
-    uint32_t want = uint32_t(base) + uint32_t(c[0]) * uint32_t(d.pitch[0]) + uint32_t(c[1]) * uint32_t(d.pitch[1]) +
-                    uint32_t(c[2]) * uint32_t(d.pitch[2]);
-    ASSERT_EQ(uint32_t(uintptr_t(extract_pixel_pointer_quad(c, &d, reinterpret_cast<void*>(base)))), want);
+    // On x86-64 the base lies anywhere in the 64-bit space and the wrapped
+    // sum is a signed offset; in the 32-bit space both wrap.
+    uintptr_t base = uintptr_t(rng()) << (sizeof(void*) == 8 ? 17 : 0);
+    uint32_t offset = uint32_t(c[0]) * uint32_t(d.pitch[0]) + uint32_t(c[1]) * uint32_t(d.pitch[1]) +
+                      uint32_t(c[2]) * uint32_t(d.pitch[2]);
+    uintptr_t want = base + uintptr_t(intptr_t(int32_t(offset)));
+    ASSERT_EQ(uintptr_t(extract_pixel_pointer_quad(c, &d, reinterpret_cast<void*>(base))), want);
   }
   // Lane w of the coordinate never moves the address; a negative x lands below base.
   ImageDescriptor d = make_descriptor(8, 8, 8, 4, 0x0FFF);

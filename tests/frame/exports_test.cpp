@@ -106,7 +106,7 @@ TEST(Exports, NoWritableDataOfItsOwn) {
 }
 
 TEST(Exports, SonameCarriesTheMajorVersion) {
-  EXPECT_NE(command_output("readelf -dW " TK_LIBRARY_PATH).find("Library soname: [libtexelkit.so.1]"),
+  EXPECT_NE(command_output("readelf -dW " TK_LIBRARY_PATH).find("Library soname: [libtexelkit" TK_TARGET_SUFFIX ".so.1]"),
             std::string::npos);
 }
 

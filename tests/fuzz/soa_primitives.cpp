@@ -49,7 +49,7 @@ void run(tkfuzz::Input& in) {
     bool want = ref_inside(d, x[i], y[i]);
     all_inside = all_inside && want;
     TKFUZZ_CHECK(inside[i] == (want ? -1 : 0));
-    TKFUZZ_CHECK(uint32_t(uintptr_t(slot[i])) == ref_address(d, uintptr_t(base), x[i], y[i]));
+    TKFUZZ_CHECK(uintptr_t(slot[i]) == ref_address(d, uintptr_t(base), x[i], y[i]));
     // Lanes the mask loads must point at texels of the image.
     if (own_mask && !want) mask[i] = 0;
   }

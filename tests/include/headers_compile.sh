@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # headers_compile.sh INCLUDE_DIR... : the public headers compile as C99 (clang
-# and gcc -m32), as C++ (clang++ and g++ -m32) and as OpenCL C 2.0 for i386;
-# a compile they cannot serve (64-bit C or C++, OpenCL C before 2.0, a 64-bit
-# kernel, an i386 compile without AVX2, FMA or F16C) stops with exactly one
-# error, the header's own message.
+# and gcc -m32), as C++ (clang++ and g++ -m32) and as OpenCL C 2.0 for i386,
+# and as C99 and C++ for x86-64 (the library's second form); a compile they
+# cannot serve (another architecture, OpenCL C before 2.0, a compile without
+# AVX2, FMA or F16C) stops with exactly one error, the header's own message.
 set -euo pipefail
 inc=()
 for d in "$@"; do inc+=(-I"$d"); done
@@ -18,6 +18,8 @@ echo "$src" | clang++ --target=i386-unknown-linux-gnu "${cpu[@]}" -std=c++17 "${
 echo "$src" | g++ -m32 "${cpu[@]}" -std=c++17 "${strict[@]}" "${inc[@]}" -x c++ -
 echo '#include "texelkit/texelkit_cl.h"' |
   clang --target=i386-unknown-linux-gnu "${cpu[@]}" -x cl -cl-std=CL2.0 "${strict[@]}" "${inc[@]}" -
+echo "$src" | clang --target=x86_64-linux-gnu "${cpu[@]}" -std=c99 "${strict[@]}" "${inc[@]}" -x c -
+echo "$src" | g++ -m64 "${cpu[@]}" -std=c++17 "${strict[@]}" -Wno-psabi "${inc[@]}" -x c++ -
 
 # refuses MESSAGE COMPILER ARGS... : the compile of stdin fails with one error
 # line, and it carries MESSAGE.
@@ -38,10 +40,10 @@ refuses() {
   fi
   rm -f "$log"
 }
-bits='texelkit is a 32-bit x86 library'
+bits='texelkit is an x86 library'
 for header in texelkit.h types.h; do
-  echo "#include \"texelkit/$header\"" | refuses "$bits" clang --target=x86_64-linux-gnu -x c
-  echo "#include \"texelkit/$header\"" | refuses "$bits" g++ -m64 -x c++
+  echo "#include \"texelkit/$header\"" | refuses "$bits" clang --target=aarch64-linux-gnu -x c
+  echo "#include \"texelkit/$header\"" | refuses "$bits" clang++ --target=aarch64-linux-gnu -x c++
 done
 echo '#include "texelkit/texelkit_cl.h"' |
   refuses 'needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0' clang --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -x cl
@@ -60,7 +62,7 @@ for missing in 1 2 3 4 5 6 7; do
   echo '#include "texelkit/texelkit_cl.h"' |
     refuses "$message" clang --target=i386-unknown-linux-gnu "${given[@]}" -x cl -cl-std=CL2.0
 done
-echo '#include "texelkit/texelkit_cl.h"' | refuses "$bits" clang --target=x86_64-linux-gnu -x cl -cl-std=CL2.0
+echo '#include "texelkit/texelkit_cl.h"' | refuses "$bits" clang --target=aarch64-linux-gnu -x cl -cl-std=CL2.0
 # A GCC call of an entry with a vector wider than 256 bits (GCC passes those in
 # memory, the library takes them in ymm parts) stops at compile time, for
 # 16 lanes of 32 bits and for 8 of 64; clang compiles the same calls.
@@ -79,4 +81,4 @@ $call"
   fi
   rm -f "$log"
 done
-echo "headers compile as C99, C++ and OpenCL C, and refuse other compiles (64-bit, no AVX2, FMA or F16C) in one line, and GCC calls of entries with vectors wider than 256 bits"
+echo "headers compile as C99, C++ and OpenCL C (i386) and as C99 and C++ (x86-64), and refuse other compiles (another architecture, no AVX2, FMA or F16C) in one line, and GCC calls of entries with vectors wider than 256 bits"

@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include "platform/float_to_int.h"
+#include "support/library_symbols.h"
 #include "support/test_image.h"
 
 namespace tktest {
@@ -86,13 +87,13 @@ const char* const kRoutines[] = {"__ocl_tavu_s9_cvtfptoi32rtesatf1", "__ocl_tavu
                                  "__ocl_tavu_s9_cvtfptou32rtesatf1"};
 
 TEST(PlatformBinding, LibraryNeedsThePlatformLayerAndLeavesTheRoutinesUndefined) {
-  EXPECT_NE(run("readelf -dW " TK_LIBRARY_PATH).find("Shared library: [libtexelkit-platform.so.1]"), std::string::npos);
+  EXPECT_NE(run("readelf -dW " TK_LIBRARY_PATH).find("Shared library: [libtexelkit-platform" TK_TARGET_SUFFIX ".so.1]"), std::string::npos);
   std::string undefined = run("nm -D --undefined-only " TK_LIBRARY_PATH);
   for (const char* name : kRoutines) EXPECT_NE(undefined.find(name), std::string::npos) << name;
 }
 
 TEST(PlatformBinding, PlatformLayerExportsExactlyTheFive) {
-  EXPECT_NE(run("readelf -dW " TK_PLATFORM_PATH).find("Library soname: [libtexelkit-platform.so.1]"),
+  EXPECT_NE(run("readelf -dW " TK_PLATFORM_PATH).find("Library soname: [libtexelkit-platform" TK_TARGET_SUFFIX ".so.1]"),
             std::string::npos);
   std::string defined = run("nm -D --defined-only " TK_PLATFORM_PATH " | awk '{print $3}' | sort | tr '\\n' ' '");
   EXPECT_EQ(defined,
@@ -107,7 +108,7 @@ TEST(PlatformBinding, RoutinesResolveToThePlatformLayer) {
     void* address = dlsym(RTLD_DEFAULT, name);
     ASSERT_NE(address, nullptr) << name;
     ASSERT_NE(dladdr(address, &info), 0);
-    EXPECT_NE(std::string(info.dli_fname).find("libtexelkit-platform.so"), std::string::npos) << info.dli_fname;
+    EXPECT_NE(std::string(info.dli_fname).find("libtexelkit-platform" TK_TARGET_SUFFIX ".so"), std::string::npos) << info.dli_fname;
   }
 }
 

@@ -63,10 +63,13 @@ inline bool outside(tk_int4 c, const ImageDescriptor& image) {
   return false;
 }
 
+// base plus the 32-bit wrap-around sum of the products, taken as a signed
+// offset: the address wraps in a 32-bit address space and lies below base
+// for a negative sum on x86-64.
 inline const void* address(tk_int4 c, const ImageDescriptor& image, const void* base) {
-  uint32_t a = uint32_t(uintptr_t(base));
-  for (int i = 0; i < 3; ++i) a += uint32_t(c[i]) * uint32_t(image.pitch[i]);
-  return reinterpret_cast<const void*>(uintptr_t(a));
+  uint32_t offset = 0;
+  for (int i = 0; i < 3; ++i) offset += uint32_t(c[i]) * uint32_t(image.pitch[i]);
+  return reinterpret_cast<const void*>(uintptr_t(base) + uintptr_t(intptr_t(int32_t(offset))));
 }
 
 // Weight of the corner with digits d: x factor, times y factor, times z factor.

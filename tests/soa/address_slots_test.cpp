@@ -42,7 +42,7 @@ void check(Layout layout) {
     int winner = i;
     for (int j = i + 1; j < N; ++j)
       if (slot[j] == slot[i]) winner = j;
-    EXPECT_EQ(uint32_t(uintptr_t(*slot[i])), ref_address(d, 0x1000, x[winner], y[winner]))
+    EXPECT_EQ(uintptr_t(*slot[i]), ref_address(d, 0x1000, x[winner], y[winner]))
         << "N=" << N << " layout " << int(layout) << " work-item " << i;
   }
   // Words that no slot names are untouched.

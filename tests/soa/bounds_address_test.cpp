@@ -17,14 +17,14 @@ struct Entries {
   std::vector<Inside> inside = {TK_SOA_ENTRY(isInsideBoundsInt_ro), TK_SOA_ENTRY(isInsideBoundsInt_wo),
                                 TK_SOA_ENTRY(isInsideBoundsInt_rw)};
   // Addresses through the ro and rw entries, lane i into slot i.
-  static ULanes<N> addresses(int variant, const ImageDescriptor* d, I x, I y, void* base) {
+  static AddressLanes<N> addresses(int variant, const ImageDescriptor* d, I x, I y, void* base) {
     void* slot[N];
     spread_lanes<N>([&](auto... i) {
       if (variant == 0) TK_SOA_ENTRY(extract_pixel_pointer_quad_ro)(d, x, y, base, &slot[i]...);
       else TK_SOA_ENTRY(extract_pixel_pointer_quad_rw)(d, x, y, base, &slot[i]...);
     });
-    ULanes<N> out;
-    for (int i = 0; i < N; ++i) out[i] = uint32_t(uintptr_t(slot[i]));
+    AddressLanes<N> out;
+    for (int i = 0; i < N; ++i) out[i] = uintptr_t(slot[i]);
     return out;
   }
 };
@@ -96,10 +96,12 @@ void check_random(std::mt19937& rng) {
       Lanes<N> got = to_lanes<Lanes<N>>(f(&d, to_vec<I>(x), to_vec<I>(y)));
       for (int i = 0; i < N; ++i) ASSERT_EQ(got[i], ref_inside(d, x[i], y[i]) ? -1 : 0) << "N=" << N << " lane " << i;
     }
-    // Addresses are computed for every lane, inside or not, with wrap-around.
-    void* base = reinterpret_cast<void*>(uintptr_t(rng()));
+    // Addresses are computed for every lane, inside or not, with wrap-around;
+    // a 64-bit caller's base has high bits set.
+    uint64_t high = uint64_t(rng()) << 32;
+    void* base = reinterpret_cast<void*>(uintptr_t(high | rng()));
     for (int variant = 0; variant < 2; ++variant) {
-      ULanes<N> got = Entries<N>::addresses(variant, &d, to_vec<I>(x), to_vec<I>(y), base);
+      AddressLanes<N> got = Entries<N>::addresses(variant, &d, to_vec<I>(x), to_vec<I>(y), base);
       for (int i = 0; i < N; ++i)
         ASSERT_EQ(got[i], ref_address(d, uintptr_t(base), x[i], y[i])) << "N=" << N << " lane " << i;
     }
@@ -113,15 +115,19 @@ TEST(SoaInsideBounds, RandomGroupsAgreeWithPerLaneRule) {
   check_random<16>(rng);
 }
 
+// Near address 0, and (for a 64-bit caller) above 4 GB, where the address
+// keeps its high bits and a negative offset counts below base in 64 bits.
 TEST(SoaAddresses, NegativeCoordinateWrapsBelowBase) {
   ImageDescriptor d = image(7, 7, 4, 32);
   tk_int4 x = {-1, 0, INT_MIN, 1}, y = {0, -1, 0, 2};
-  void* base = reinterpret_cast<void*>(uintptr_t(16));
-  ULanes<4> got = Entries<4>::addresses(0, &d, x, y, base);
-  EXPECT_EQ(got[0], 12u);
-  EXPECT_EQ(got[1], uint32_t(16 - 32));
-  EXPECT_EQ(got[2], 16u);  // INT_MIN * 4 wraps to 0
-  EXPECT_EQ(got[3], 16u + 4 + 64);
+  for (uint64_t high : {uint64_t(0), uint64_t(5) << 32}) {
+    const uintptr_t at = uintptr_t(high | 16);
+    AddressLanes<4> got = Entries<4>::addresses(0, &d, x, y, reinterpret_cast<void*>(at));
+    EXPECT_EQ(got[0], at - 4);
+    EXPECT_EQ(got[1], at - 32);  // below address 0 for a base of 16
+    EXPECT_EQ(got[2], at);       // INT_MIN * 4 wraps to 0
+    EXPECT_EQ(got[3], at + 4 + 64);
+  }
 }
 
 }  // namespace

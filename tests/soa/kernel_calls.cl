@@ -43,28 +43,29 @@
     out[2] = soa##N##_isInsideBoundsInt(rw, *x, *y);                                                       \
   }                                                                                                        \
   void cl_addresses##N(read_only image2d_t ro, read_write image2d_t rw, const int##N* x, const int##N* y,   \
-                       uint base, uint* out) {                                                             \
+                       uintptr_t base, uintptr_t* out) {                                                   \
     private void* s[N];                                                                                    \
     soa##N##_extract_pixel_pointer_quad(ro, *x, *y, (private void*)base, L(SLOT_ARG));                     \
-    for (int i = 0; i < N; ++i) out[i] = (uint)s[i];                                                       \
+    for (int i = 0; i < N; ++i) out[i] = (uintptr_t)s[i];                                                  \
     soa##N##_extract_pixel_pointer_quad(rw, *x, *y, (private void*)base, L(SLOT_ARG));                     \
-    for (int i = 0; i < N; ++i) out[N + i] = (uint)s[i];                                                   \
+    for (int i = 0; i < N; ++i) out[N + i] = (uintptr_t)s[i];                                              \
   }                                                                                                        \
-  void cl_gather##N(const int##N* inside, const uint* texel, const uint* masked, uint##N* out) {           \
+  void cl_gather##N(const int##N* inside, const uintptr_t* texel, const uintptr_t* masked, uint##N* out) { \
     uint##N r, g, b, a;                                                                                    \
     soa##N##_load_pixel_RGBA_UNSIGNED_INT8(L(TEXEL_ARG), &r, &g, &b, &a);                                  \
     out[0] = r, out[1] = g, out[2] = b, out[3] = a;                                                        \
     soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(*inside, L(MASKED_ARG), &r, &g, &b, &a);                    \
     out[4] = r, out[5] = g, out[6] = b, out[7] = a;                                                        \
   }                                                                                                        \
-  void cl_read##N(read_only image2d_t image, const int##N* x, const int##N* y, uint base, uint##N* out) {  \
+  void cl_read##N(read_only image2d_t image, const int##N* x, const int##N* y, uintptr_t base,             \
+                  uint##N* out) {                                                                          \
     uint##N r, g, b, a;                                                                                    \
     soa##N##_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8(image, *x, *y, (void*)base, &r, &g, &b, &a);     \
     out[0] = r, out[1] = g, out[2] = b, out[3] = a;                                                        \
     soa##N##_read_sample_NEAREST_CLAMP_RG_UNSIGNED_INT16(image, *x, *y, (void*)base, &r, &g, &b, &a);      \
     out[4] = r, out[5] = g, out[6] = b, out[7] = a;                                                        \
   }                                                                                                        \
-  void cl_write##N(const uint* texel, const uint##N* colour) {                                             \
+  void cl_write##N(const uintptr_t* texel, const uint##N* colour) {                                        \
     soa##N##_write_sample_RGBA_UNSIGNED_INT8(L(WRITE_ARG), colour[0], colour[1], colour[2], colour[3]);    \
   }
 

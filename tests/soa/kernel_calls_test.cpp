@@ -18,10 +18,10 @@ struct Kernel {
   using I = typename Group<N>::I;
   using U = typename Group<N>::U;
   void (*inside)(const ImageDescriptor*, const ImageDescriptor*, const ImageDescriptor*, const I*, const I*, I*);
-  void (*addresses)(const ImageDescriptor*, const ImageDescriptor*, const I*, const I*, uint32_t, uint32_t*);
-  void (*gather)(const I*, const uint32_t*, const uint32_t*, U*);
-  void (*read)(const ImageDescriptor*, const I*, const I*, uint32_t, U*);
-  void (*write)(const uint32_t*, const U*);
+  void (*addresses)(const ImageDescriptor*, const ImageDescriptor*, const I*, const I*, uintptr_t, uintptr_t*);
+  void (*gather)(const I*, const uintptr_t*, const uintptr_t*, U*);
+  void (*read)(const ImageDescriptor*, const I*, const I*, uintptr_t, U*);
+  void (*write)(const uintptr_t*, const U*);
 };
 
 #define TK_KERNEL(N)                                                                                        \
@@ -29,10 +29,10 @@ struct Kernel {
   void cl_inside##N(const ImageDescriptor*, const ImageDescriptor*, const ImageDescriptor*, const tk_int##N*, \
                     const tk_int##N*, tk_int##N*);                                                          \
   void cl_addresses##N(const ImageDescriptor*, const ImageDescriptor*, const tk_int##N*, const tk_int##N*,  \
-                       uint32_t, uint32_t*);                                                                \
-  void cl_gather##N(const tk_int##N*, const uint32_t*, const uint32_t*, tk_uint##N*);                      \
-  void cl_read##N(const ImageDescriptor*, const tk_int##N*, const tk_int##N*, uint32_t, tk_uint##N*);       \
-  void cl_write##N(const uint32_t*, const tk_uint##N*);                                                     \
+                       uintptr_t, uintptr_t*);                                                              \
+  void cl_gather##N(const tk_int##N*, const uintptr_t*, const uintptr_t*, tk_uint##N*);                    \
+  void cl_read##N(const ImageDescriptor*, const tk_int##N*, const tk_int##N*, uintptr_t, tk_uint##N*);      \
+  void cl_write##N(const uintptr_t*, const tk_uint##N*);                                                    \
   }                                                                                                         \
   template <>                                                                                               \
   Kernel<N> kernel<N>() {                                                                                   \
@@ -66,16 +66,16 @@ void check(std::mt19937& rng) {
     for (int v = 0; v < 3; ++v)
       for (int i = 0; i < N; ++i) ASSERT_EQ(inside[v][i], ref_inside(d, x[i], y[i]) ? -1 : 0) << "N=" << N;
 
-    uint32_t address[2 * N];
-    k.addresses(&d, &d, &xv, &yv, uint32_t(uintptr_t(other)), address);
+    uintptr_t address[2 * N];
+    k.addresses(&d, &d, &xv, &yv, uintptr_t(other), address);
     for (int i = 0; i < 2 * N; ++i)
       ASSERT_EQ(address[i], ref_address(d, uintptr_t(other), x[i % N], y[i % N])) << "N=" << N;
 
     // The plain gather reads texel (i mod w, 0); the masked one the lanes
     // inside, the others having a null pointer and a 0 mask.
-    uint32_t texel[N], masked[N];
+    uintptr_t texel[N], masked[N];
     for (int i = 0; i < N; ++i) {
-      texel[i] = uint32_t(uintptr_t(pixels[0][i % w]));
+      texel[i] = uintptr_t(pixels[0][i % w]);
       masked[i] = ref_inside(d, x[i], y[i]) ? address[i] : 0;
     }
     alignas(64) U gathered[8];
@@ -88,7 +88,7 @@ void check(std::mt19937& rng) {
       }
 
     alignas(64) U read[8];
-    k.read(&d, &xv, &yv, uint32_t(uintptr_t(other)), read);
+    k.read(&d, &xv, &yv, uintptr_t(other), read);
     for (int i = 0; i < N; ++i) {
       bool in_rgba = ref_inside(d, x[i], y[i]), in_rg = !ref_scalar_outside(d, x[i], y[i]);
       auto rgba = ref_decode(&other[0][0][0] + (ref_address(d, 0, x[i], y[i]) * in_rgba), {4, 1});
@@ -100,10 +100,10 @@ void check(std::mt19937& rng) {
     }
 
     alignas(16) unsigned char written[N][4];
-    uint32_t slot[N];
+    uintptr_t slot[N];
     alignas(64) U colour[4];
     for (int i = 0; i < N; ++i) {
-      slot[i] = uint32_t(uintptr_t(written[N - 1 - i]));
+      slot[i] = uintptr_t(written[N - 1 - i]);
       for (int c = 0; c < 4; ++c) colour[c][i] = interesting_value(rng);
     }
     k.write(slot, colour);

@@ -30,7 +30,7 @@ void expect_lanes(const GroupRead<N>& e, bool clamp, const ImageDescriptor& d, c
     bool outside = clamp && (e.vector_scheme ? !ref_inside(d, x[i], y[i]) : ref_scalar_outside(d, x[i], y[i]));
     const void* storage = e.vector_scheme ? base : d.pixels;
     const unsigned char* texel =
-        reinterpret_cast<const unsigned char*>(uintptr_t(ref_address(d, uintptr_t(storage), x[i], y[i])));
+        reinterpret_cast<const unsigned char*>(ref_address(d, uintptr_t(storage), x[i], y[i]));
     std::array<uint32_t, 4> want = outside ? border : ref_decode(texel, e.format);
     tk_uint4 scalar = outside ? tk_uint4{0, 0, 0, 0} : e.load_pixel(texel);
     for (int k = 0; k < 4; ++k) {
@@ -85,6 +85,42 @@ TEST(SoaRead, RandomGroupsAgreeWithPerLaneReads) {
   check_random<4>(rng);
   check_random<8>(rng);
   check_random<16>(rng);
+}
+
+// An image stored bottom-up: a negative row pitch, the descriptor's pixels
+// and the base pointing at row 0, the last row in memory, so that every row
+// but the first lies below them (a negative offset counts below its base).
+// Every other round the work-items lie side by side along rows, 8 to a row.
+template <int N>
+void check_bottom_up(std::mt19937& rng) {
+  constexpr int w = 9, h = 4;
+  for (const GroupRead<N>& e : kGroupReads<N>) {
+    const int row = w * e.format.bytes();
+    GuardedBuffer memory(size_t(h * row));
+    for (size_t b = 0; b < memory.size(); ++b) memory.data()[b] = uint8_t(rng());
+    const unsigned char* storage = memory.data() + (h - 1) * row;
+    ImageDescriptor d = tktest::make_descriptor(w, h, 1, e.format.bytes(), 0x00FF, 0, 0, storage);
+    d.pitch.y = -row;
+    for (int round = 0; round < 20; ++round)
+      for (bool clamp : {true, false}) {
+        Lanes<N> x, y;
+        bool side_by_side = round % 2 == 0;
+        for (int i = 0; i < N; ++i) {
+          x[i] = side_by_side ? i % 8 : clamp ? int32_t(rng() % (w + 4)) - 2 : int32_t(rng() % w);
+          y[i] = side_by_side ? (i / 8 + 1) % h : clamp ? int32_t(rng() % (h + 4)) - 2 : int32_t(rng() % h);
+        }
+        Out<N> o;
+        call<N>(e, clamp, d, x, y, storage, o);
+        expect_lanes<N>(e, clamp, d, x, y, storage, o);
+      }
+  }
+}
+
+TEST(SoaRead, BottomUpImageReadsRowsBelowItsBase) {
+  std::mt19937 rng(17);
+  check_bottom_up<4>(rng);
+  check_bottom_up<8>(rng);
+  check_bottom_up<16>(rng);
 }
 
 // Descriptors under which every work-item is outside for one scheme; the

@@ -75,10 +75,16 @@ inline bool ref_scalar_outside(const ImageDescriptor& d, int32_t x, int32_t y) {
   return (mask & d.boundsMask) != 0;
 }
 
-// base + x*pitch.x + y*pitch.y modulo 2^32.
-inline uint32_t ref_address(const ImageDescriptor& d, uintptr_t base, int32_t x, int32_t y) {
-  return uint32_t(base) + uint32_t(x) * uint32_t(d.pitch[0]) + uint32_t(y) * uint32_t(d.pitch[1]);
+// base + x*pitch.x + y*pitch.y: the offset in 32-bit wrap-around arithmetic,
+// taken as a signed value and added to base in pointer-wide arithmetic (so
+// modulo 2^32 for a 32-bit caller, below base for a negative offset).
+inline uintptr_t ref_address(const ImageDescriptor& d, uintptr_t base, int32_t x, int32_t y) {
+  uint32_t offset = uint32_t(x) * uint32_t(d.pitch[0]) + uint32_t(y) * uint32_t(d.pitch[1]);
+  return base + uintptr_t(intptr_t(int32_t(offset)));
 }
+
+// Lanes of texel addresses, as wide as a pointer.
+template <int N> using AddressLanes = std::array<uintptr_t, N>;
 
 // An unsigned-integer format: channel count (R 1, RG 2, RGBA 4) and width.
 struct UintFormat {

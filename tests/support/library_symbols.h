@@ -7,6 +7,13 @@
 #include <sstream>
 #include <string>
 
+// The shared objects' names: the x86-64 form's say their target.
+#if defined(__x86_64__)
+#define TK_TARGET_SUFFIX "-x86_64"
+#else
+#define TK_TARGET_SUFFIX ""
+#endif
+
 namespace tktest {
 
 // Everything `command` prints on standard output.

@@ -79,10 +79,10 @@ struct Expansion {
   static constexpr int kAt[4] = {1, 4, 7, 10};
 
   void run(uint32_t mask, uint16_t* d0, uint16_t* d1, uint16_t* d2, uint16_t* d3) {
-    uint8_t in[20];
+    uint8_t in[4 + 4 * sizeof(void*)];
     uint16_t* dst[4] = {d0, d1, d2, d3};
     std::memcpy(in, &mask, 4);
-    std::memcpy(in + 4, dst, 16);
+    std::memcpy(in + 4, dst, sizeof dst);
     describe("__ocl_expand_mask_4x16").shim(in, nullptr);
   }
   void run(uint32_t mask) {

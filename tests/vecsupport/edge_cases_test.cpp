@@ -88,11 +88,11 @@ TEST(EdgeCases, MaskExpansion) {
                         {0xFFFF, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
                         {0xFFFF0000, {0, 0, 0, 0}}};
   for (const Case& c : cases) {
-    uint8_t in[20];
+    uint8_t in[4 + 4 * sizeof(void*)];
     uint16_t out[4] = {0x5555, 0x5555, 0x5555, 0x5555};
     uint16_t* dst[4] = {&out[0], &out[1], &out[2], &out[3]};
     std::memcpy(in, &c.mask, 4);
-    std::memcpy(in + 4, dst, 16);
+    std::memcpy(in + 4, dst, sizeof dst);
     describe("__ocl_expand_mask_4x16").shim(in, nullptr);
     for (int j = 0; j < 4; ++j) EXPECT_EQ(out[j], c.out[j]) << std::hex << "mask 0x" << c.mask << " output " << j;
   }

@@ -1,17 +1,39 @@
 #!/usr/bin/env python3
-"""make_shims.py EXPORTS_TXT NAME_REGEX > shims.ll
+"""make_shims.py EXPORTS_TXT NAME_REGEX [x86_64] > shims.ll
 
 For every routine of the export list whose name matches NAME_REGEX, an LLVM IR shim
   void shim(const i8* in, i8* out)
-that loads the arguments (argument k at in + 128*k) in the routine's own IR
-types, calls it and stores its result at out. Compiled by llc, the shims are
-callers independent of the C compiler's lowering of the carrier types. The
-table vecsupport_shims lists {name, shim} pairs; vecsupport_shim_count their number.
+that loads the arguments (argument k at in + 128*k; for the mask expansion,
+the mask at in and its pointers after it, one pointer width apart) in the
+routine's own IR types, calls it and stores its result at out. Compiled by
+llc, the shims are callers independent of the C compiler's lowering of the
+carrier types. The table vecsupport_shims lists {name, shim} pairs;
+vecsupport_shim_count their number.
+
+With x86_64, the shims call the x86-64 form: pointers are 8 bytes, and a
+vector argument wider than 32 bytes travels in memory as the System V
+calling convention passes it (a byval copy aligned to its size).
 """
 import re
 import sys
 
 SLOT = 128
+X86_64 = len(sys.argv) > 3 and sys.argv[3] == "x86_64"
+POINTER = 8 if X86_64 else 4
+
+
+def vector_bytes(t):
+    """The size of a vector IR type, 0 for any other."""
+    m = re.fullmatch(r"<(\d+) x (i(\d+)|float|double)>", t)
+    if not m:
+        return 0
+    bits = int(m.group(3)) if m.group(3) else (32 if m.group(2) == "float" else 64)
+    return int(m.group(1)) * bits // 8
+
+
+def in_memory(t):
+    """Whether the x86-64 form takes an argument of type t in memory."""
+    return X86_64 and vector_bytes(t) > 32
 
 
 def carrier(n, w):
@@ -62,6 +84,11 @@ def flat(types):
     return out
 
 
+def declared(t):
+    """An argument type as the routine's declaration spells it."""
+    return "%s* byval(%s) align %d" % (t, t, vector_bytes(t)) if in_memory(t) else t
+
+
 def shim(index, name):
     result, args = signature(name)
     lines = ["define void @shim%d(i8* %%in, i8* %%out) {" % index]
@@ -70,11 +97,17 @@ def shim(index, name):
     for k, t in enumerate(args):
         parts = ["i32"] * 3 if t == "triple" else [t]
         for j, p in enumerate(parts):
-            at = k * SLOT + 4 * j if name != "__ocl_expand_mask_4x16" else 4 * k
+            at = k * SLOT + 4 * j if name != "__ocl_expand_mask_4x16" else (4 + POINTER * (k - 1) if k else 0)
             lines += ["  %%p%d_%d = getelementptr i8, i8* %%in, i32 %d" % (k, j, at),
                       "  %%q%d_%d = bitcast i8* %%p%d_%d to %s*" % (k, j, k, j, p),
                       "  %%a%d_%d = load %s, %s* %%q%d_%d, align 1" % (k, j, p, p, k, j)]
-            values.append("%s %%a%d_%d" % (p, k, j))
+            if in_memory(p):
+                size = vector_bytes(p)
+                lines += ["  %%m%d_%d = alloca %s, align %d" % (k, j, p, size),
+                          "  store %s %%a%d_%d, %s* %%m%d_%d, align %d" % (p, k, j, p, k, j, size)]
+                values.append("%s* byval(%s) align %d %%m%d_%d" % (p, p, size, k, j))
+            else:
+                values.append("%s %%a%d_%d" % (p, k, j))
     ret = "{ i32, i32, i32 }" if result == "triple" else result
     call = "call %s @%s(%s)" % (ret, name, ", ".join(values))
     if result == "void":
@@ -91,14 +124,14 @@ def shim(index, name):
                       "  %%s%d = bitcast i8* %%o%d to %s*" % (j, j, t),
                       "  store %s %s, %s* %%s%d, align 1" % (t, v, t, j)]
     lines += ["  ret void", "}",
-              "declare %s @%s(%s)" % (ret, name, ", ".join(flat(args))), ""]
+              "declare %s @%s(%s)" % (ret, name, ", ".join(declared(t) for t in flat(args))), ""]
     return "\n".join(lines)
 
 
 def main():
     routine = re.compile(sys.argv[2])
     names = [l.strip() for l in open(sys.argv[1]) if routine.match(l)]
-    print('target triple = "i386-unknown-linux-gnu"\n')
+    # No target triple: llc is given the library's (i386 or x86-64).
     for i, name in enumerate(names):
         print(shim(i, name))
         print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(name) + 1, name))

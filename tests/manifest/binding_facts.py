@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""binding_facts.py MANIFEST BITCODE LIBRARY LLVM_DIS
+"""binding_facts.py MANIFEST BITCODE LIBRARY LLVM_DIS INCLUDE_DIR...
 
 What the manifest states for a binder without the headers holds for the
 built library, each fact read from an independent source:
@@ -10,6 +10,8 @@ built library, each fact read from an independent source:
     zeroext or inreg, may appear);
   - the call's argument_cleanup "caller": no function of the release library
     returns with ret imm16 (popping its arguments);
+  - every target's descriptor layout is texelkit/types.h's, compiled for
+    that triple (offsets, sizes, the record's size);
   - the formats' OpenCL channel-order and data-type values and the sampler
     word's bits are the values of OpenCL C's own CLK_ macros, as clang
     defines them for a kernel."""
@@ -18,7 +20,8 @@ import re
 import subprocess
 import sys
 
-manifest_path, bitcode_path, library_path, llvm_dis = sys.argv[1:]
+manifest_path, bitcode_path, library_path, llvm_dis = sys.argv[1:5]
+include_dirs = sys.argv[5:]
 manifest = json.load(open(manifest_path))
 failures = []
 
@@ -75,6 +78,21 @@ if target["call"]["argument_cleanup"] != "caller" or pops:
     failures.append("argument cleanup: the manifest says %s, the library has %d ret imm16" %
                     (target["call"]["argument_cleanup"], len(pops)))
 
+# Each target's layout, as types.h lays the record out for that triple.
+for triple, target in manifest["targets"].items():
+    layout = target["descriptor"]
+    checks = ['#include <stddef.h>', '#include "texelkit/types.h"',
+              '_Static_assert(sizeof(ImageDescriptor) == %d && _Alignof(ImageDescriptor) == %d, "record");' % (
+                  layout["size"], layout["align"])]
+    for f in layout["fields"]:
+        checks.append('_Static_assert(offsetof(ImageDescriptor, %s) == %d && sizeof(((ImageDescriptor*)0)->%s) == %d, '
+                      '"%s");' % (f["field"], f["offset"], f["field"], f["bytes"], f["field"]))
+    compiled = subprocess.run(["clang", "--target=" + triple, "-mavx2", "-mfma", "-mf16c", "-std=c11", "-fsyntax-only",
+                               "-x", "c", "-"] + ["-I" + d for d in include_dirs],
+                              input="\n".join(checks) + "\n", capture_output=True, text=True)
+    if compiled.returncode:
+        failures.append("%s: the descriptor layout is not types.h's: %s" % (triple, compiled.stderr.strip()[:300]))
+
 # The OpenCL enum values, as OpenCL C itself names them (CLK_<order>, CLK_<type>, the sampler bits).
 macros = subprocess.run(["clang", "--target=i386-unknown-linux-gnu", "-x", "cl", "-cl-std=CL2.0", "-dM", "-E", "-"],
                         input="", check=True, capture_output=True, text=True).stdout
@@ -94,5 +112,6 @@ for f in failures[:40]:
     print("binding facts:", f)
 if failures:
     sys.exit(1)
-print("binding facts: %d IR signatures are the bitcode's, no entry pops its arguments, %d formats' and %d sampler "
-      "words' OpenCL values are OpenCL C's" % (checked, len(manifest["formats"]), len(manifest["samplers"]["words"])))
+print("binding facts: %d IR signatures are the bitcode's, no entry pops its arguments, the descriptor layouts of %s "
+      "are types.h's, %d formats' and %d sampler words' OpenCL values are OpenCL C's" % (
+          checked, " and ".join(manifest["targets"]), len(manifest["formats"]), len(manifest["samplers"]["words"])))

@@ -6,7 +6,9 @@
 #
 # Every rule names its package component (cmake/texelkit_package.cmake):
 # runtime (the shared objects), development (everything a build against the
-# library needs) and tools (programs and their man pages).
+# library needs), manifest (texelkit.json and its schema), tools (the
+# programs built on the library and their man pages) and query
+# (texelkit-query, Python, and its man page).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -46,7 +48,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/texelkit/types.h ${TEXELKIT_HEADER} 
               ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_RUNTIME_HEADER}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit COMPONENT development)
 install(FILES ${TEXELKIT_MANIFEST} ${TEXELKIT_MANIFEST_SCHEMA}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit COMPONENT development)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit COMPONENT manifest)
 # texelkit.bc, for kernel compilers that link the library in (TEXELKIT_BITCODE
 # of the CMake package, the pkg-config variable bitcode), installed under a
 # name that says its target, with texelkit.bc a link to it; the LLVM version

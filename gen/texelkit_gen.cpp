@@ -201,11 +201,15 @@ std::string caller_feature_guard() {
 }
 
 // An entry's declaration in texelkit.h.
-std::string c_declaration(const Entry& e) {
+// The manifest's c_prototype is the same without the header's macro: the
+// entry's clang_only says it.
+std::string c_prototype(const Entry& e) {
   std::string params = e.params.empty() ? "void" : c_types(e.params);
   std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
-  return c_types(e.result) + " " + e.c_name + "(" + params + ")" + label +
-         (has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+  return c_types(e.result) + " " + e.c_name + "(" + params + ")" + label;
+}
+std::string c_declaration(const Entry& e) {
+  return c_prototype(e) + (has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
 }
 
 const char* kDataComment =
@@ -896,8 +900,9 @@ void print_manifest(const Tables& t) {
                   gen::json_type(gen::entry_type_data(*e, result_type)).c_str(), json_parts(result_location(*e)).c_str());
       std::printf(", \"llvm_signature\": %s, \"stack_alignment\": %d", json(gen::ir_signature(*e)).c_str(),
                   stack_alignment(locations));
+      std::printf(", \"clang_only\": %s", has_wide_vector_value(*e) ? "true" : "false");
       std::printf(", \"c_prototype\": %s, \"cl_prototype\": %s",
-                  e->result.empty() ? "null" : json(c_declaration(*e)).c_str(),
+                  e->result.empty() ? "null" : json(c_prototype(*e)).c_str(),
                   e->result.empty() ? "null" : json(cl_declaration(*e)).c_str());
       std::printf(", \"preconditions\": [");
       sep = "";

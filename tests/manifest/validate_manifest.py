@@ -97,7 +97,12 @@ for r in manifest["samplers"]["rows"]:
 header = open(header_path).read()
 cl_header = open(cl_header_path).read()
 for e in manifest["entries"]:
-    if e["c_prototype"] is not None and e["c_prototype"] + ";\n" not in header:
+    # texelkit.h marks the entries GCC cannot call; the prototype is plain C.
+    declared = e["c_prototype"] + (" TK_CLANG_CALLING_FORM" if e["clang_only"] else "") + ";\n" \
+        if e["c_prototype"] is not None else None
+    if e["c_prototype"] is not None and "TK_" in e["c_prototype"]:
+        failures.append("%s: c_prototype names a header macro" % e["key"])
+    if declared is not None and declared not in header:
         failures.append("%s: c_prototype is not texelkit.h's declaration" % e["key"])
     # An entry that takes pointers is what a kernel calls as an inline
     # overload over the private-pointer symbol; the others are declared.

@@ -4,7 +4,10 @@
 // TK_CHECK hook of frame/export.h, defined below). A check that finds a violated
 // precondition writes one line to standard error,
 //   texelkit-checked: <entry>: <argument> <what is wrong> (caller <module>+0x<offset>)
-// and aborts; otherwise the entry goes on exactly as in the release library.
+// and aborts. A call that keeps the rules but is very likely a mistake (a
+// CLAMP read whose boundsMask selects an axis of size 0) gets one warning
+// line instead, once per entry and process (checked/report.h), and goes on.
+// Otherwise the entry goes on exactly as in the release library.
 // The templates only pick what a family needs; the work is done out of line
 // (checked/*.cpp), so the entries stay small.
 //
@@ -23,8 +26,8 @@ namespace tk::checked {
 // every reader needs. Where an entry reads two of maxCoord, size and sizeF,
 // they must describe the same extent on every axis the image has (lanes x,
 // y and z; a lane where one of them says size 0 - maxCoord -1, size 0 or
-// sizeF 0 - is an axis the image lacks). boundsMask must not select an axis
-// x, y or z whose size is 0 or negative.
+// sizeF 0 - is an axis the image lacks). A boundsMask that selects an axis
+// x, y or z whose size is 0 or negative warns: every coordinate is outside.
 enum Reads : unsigned {
   kAlignmentOnly = 0,
   kMaxCoord = 1,
@@ -70,8 +73,8 @@ void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, cons
 // The four channel vectors of a group of n: present, aligned to alignment,
 // no two of them overlapping.
 void group_outputs(const char* entry, int n, unsigned alignment, void* const (&out)[4]);
-// A gather of n texels; mask is null for the plain gather, else its lanes
-// must be -1 or 0 and only the texels of -1 lanes are read.
+// A gather of n texels; mask is null for the plain gather, else any lane
+// values: the texels of lanes of 0 are never read, every other one may be.
 void group_gather(const char* entry, int n, const int32_t* mask, void* const* texel, void* const (&out)[4]);
 
 template <Order O, Type T>

@@ -39,16 +39,19 @@ void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads)
       fail(entry, "image sizeF.%c %g is not size.%c (%d)", a, double(image->sizeF[i]), a, image->size[i]);
   }
   if (reads & kBoundsMask) {
-    // A selected axis of size 0 or less makes every read return the border
-    // colour: the image does not have that axis. Lane w is no axis; what
-    // selecting it does is the runtime's choice.
+    // A selected axis of size 0 or less is outside for every coordinate, so
+    // every read returns the border colour without touching memory: defined,
+    // but very likely an axis the image lacks that boundsMask should leave
+    // out. Lane w is no axis; what selecting it does is the runtime's choice.
     for (int i = 0; i < 3; ++i) {
       if (!(image->boundsMask >> (4 * i) & 0xF)) continue;
       int32_t size = image->size[i];
-      if (size < 0) fail(entry, "image size.%c %d is negative", axis(i), size);
-      if (size == 0)
-        fail(entry, "image boundsMask 0x%04x selects axis %c, which the image lacks (size.%c %d)",
-             image->boundsMask & 0xFFFF, axis(i), axis(i), size);
+      if (size < 0)
+        warn(entry, "image boundsMask 0x%04x selects axis %c of negative size (size.%c %d): every coordinate is "
+             "outside", image->boundsMask & 0xFFFF, axis(i), axis(i), size);
+      else if (size == 0)
+        warn(entry, "image boundsMask 0x%04x selects axis %c, which the image lacks (size.%c 0): every coordinate "
+             "is outside", image->boundsMask & 0xFFFF, axis(i), axis(i));
     }
   }
 }

@@ -54,10 +54,15 @@ void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, cons
 
 void group_gather(const char* entry, int n, const int32_t* mask, void* const* texel, void* const (&out)[4]) {
   group_outputs(entry, n, n == 4 ? 16 : 32, out);
+  // Any mask value is a valid call: a negative lane is loaded, a lane of 0
+  // is never read, and a positive one is inactive but its pointer may be
+  // read (its bytes discarded), so it must be readable as well.
   for (int i = 0; i < n; ++i) {
-    if (mask && mask[i] != -1 && mask[i] != 0)
-      fail(entry, "work-item %d inside 0x%08x is neither -1 nor 0", i, uint32_t(mask[i]));
-    if (!mask || mask[i] == -1) present(entry, kTexels[i], texel[i]);
+    if (texel[i] || (mask && mask[i] == 0)) continue;
+    if (mask && mask[i] > 0)
+      fail(entry, "%s is a null pointer, and work-item %d inside 0x%08x is positive: its texel may be read", kTexels[i],
+           i, uint32_t(mask[i]));
+    present(entry, kTexels[i], texel[i]);
   }
 }
 

@@ -63,14 +63,11 @@ endfunction()
 
 # Left out of the checked and bitcode runs (a gtest filter): the suites that
 # read libtexelkit.so as a file (export list, dynamic section, symbols looked
-# up in it; tests/bitcode checks the bitcode's own names). Left out of the
-# checked run besides: the tests that break a caller precondition on purpose to show
-# what the release library does then (a natural pitch on an axis the image
-# lacks, boundsMask selecting an axis of size 0, gather masks with lanes
-# other than -1 and 0).
+# up in it; tests/bitcode checks the bitcode's own names). The tests that make
+# calls the checked library warns about or refuses run under it too and
+# expect its lines there (tests/support/child_process.h).
 set(TEXELKIT_RELEASE_FILE_TESTS "Exports.*:PlatformBinding.*:Exists.*")
-set(TEXELKIT_UNCHECKED_TESTS
-  "${TEXELKIT_RELEASE_FILE_TESTS}:LinearRead.MissingAxesNeedZeroPitch:SoaRead.AllOutsideReturnsBorderWithoutReading:SoaGather.RandomGroupsAgreeWithPerLaneBytes")
+set(TEXELKIT_UNCHECKED_TESTS "${TEXELKIT_RELEASE_FILE_TESTS}")
 # Left out of the bitcode run besides: the vector registers the scalar
 # entries return with. That promise belongs to the shared libraries' call
 # boundary; texelkit.bc is inlined into its callers, so it is compiled without

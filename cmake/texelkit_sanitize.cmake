@@ -7,6 +7,12 @@
 # custom commands without these flags and linked uninstrumented.
 add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                     -fno-omit-frame-pointer -gline-tables-only)
+# Each module registers its instrumented globals at its own copy (a private
+# alias), not at the address the symbol resolves to: the checked library,
+# preloaded over the instrumented library, defines the same data objects,
+# and registering the interposed address twice would be reported as an ODR
+# violation.
+add_compile_options("SHELL:-mllvm -asan-use-private-alias=1")
 add_link_options(-fsanitize=address,undefined)
 
 # The sanitizer runtimes are linked statically into each executable, which
@@ -33,7 +39,10 @@ add_link_options(-fsanitize=address,undefined)
 #    zero every register after it (the register values themselves are still
 #    checked here, by the RegisterState tests).
 function(texelkit_sanitize_finish)
-  foreach(target texelkit texelkit-platform)
+  foreach(target texelkit texelkit-platform texelkit-checked)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
     get_target_property(options ${target} LINK_OPTIONS)
     list(REMOVE_ITEM options -Wl,--no-undefined)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")

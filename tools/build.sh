@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs missing packages, then configures and builds texelkit in build/.
 # tools/build.sh --sanitize builds the AddressSanitizer and UBSan
-# configuration in build-sanitize/ instead (TEXELKIT_SANITIZE, no benchmarks,
-# no checked library: preloaded over the instrumented release library, its
-# copies of the same globals would be reported as an ODR violation).
+# configuration in build-sanitize/ instead (TEXELKIT_SANITIZE, no benchmarks).
+# Each is configured with the README's command for it ("Building by hand";
+# tests/install/readme_build_commands.sh keeps the two the same).
 # Further arguments go to cmake --build; TEXELKIT_JOBS sets the parallelism.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
 build=${TEXELKIT_BUILD_DIR:-$root/build}
-options=(-DCMAKE_BUILD_TYPE=Release)
+options=()
+sanitize_options=(-DTEXELKIT_SANITIZE=ON -DTEXELKIT_BUILD_BENCH=OFF)
 if [ "${1:-}" = --sanitize ]; then
   shift
   build=${TEXELKIT_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-  options+=(-DTEXELKIT_SANITIZE=ON -DTEXELKIT_BUILD_BENCH=OFF -DTEXELKIT_BUILD_CHECKED=OFF)
+  options=("${sanitize_options[@]}")
 fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -1,7 +1,10 @@
 // Every precondition the checked library tests: one violating call per case,
 // which must abort with exactly one line naming the entry, the argument, the
-// condition and the caller; and calls at the edge of each condition, and
-// calls that leave alone what their entry does not read, which must not.
+// condition and the caller; calls that keep the rules but are very likely
+// mistakes, which warn once per entry and go on (abort under
+// TEXELKIT_CHECKED=strict, silent under TEXELKIT_CHECKED=quiet); and calls at
+// the edge of each condition, and calls that leave alone what their entry
+// does not read, which must pass without a word.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,8 +14,9 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/test_image.h"
 
 namespace {
@@ -74,11 +78,6 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
   bad_max.maxCoord.x = 4;
   ImageDescriptor bad_sizef = image;
   bad_sizef.sizeF.y = 4.5f;
-  ImageDescriptor negative = image;
-  negative.size.z = -1;
-  negative.maxCoord.z = -2;
-  negative.boundsMask = 0x0FFF;
-  ImageDescriptor lacks_z = make_descriptor(4, 4, 0, 4, 0x0FFF);
   ImageDescriptor padded = make_descriptor(4, 4, 1, 16, 0x00FF, 8);  // rows 72 bytes apart
   ImageDescriptor row = make_descriptor(4, 1, 1, 4, 0x000F);         // pitch (4, 16, 16, 0): natural y, z
   ImageDescriptor group = make_descriptor(6, 5, 1, 2, 0x00FF, 0, 0, aligned_bytes);
@@ -122,7 +121,7 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
   const tk_float4 half = {0.5f, 0.5f, 0.5f, 0.5f};
 
   const Violation cases[] = {
-      // The descriptor: present, aligned, extents that agree, no lacking axis selected.
+      // The descriptor: present, aligned, extents that agree.
       {"read_sample_NEAREST_CLAMP_R_UNORM_INT8",
        [&] { read_sample_NEAREST_CLAMP_R_UNORM_INT8(zero4, nullptr, aligned_bytes); }, "image is a null pointer"},
       {"read_sample_NEAREST_CLAMP_R_UNORM_INT8",
@@ -134,18 +133,6 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
       {"trans_coord_float_float_REPEAT_TRUE_LINEAR",
        [&] { trans_coord_float_float_REPEAT_TRUE_LINEAR(half, &bad_sizef, &out[0], &out[1]); },
        "image sizeF.y 4.5 is not size.y (4)"},
-      {"read_sample_LINEAR2D_CLAMP_R_FLOAT",
-       [&] { read_sample_LINEAR2D_CLAMP_R_FLOAT(zero4, zero4, half, &negative, aligned_bytes); },
-       "image size.z -1 is negative"},
-      {"read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8",
-       [&] { read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(zero4, &lacks_z, aligned_bytes); },
-       "image boundsMask 0x0fff selects axis z, which the image lacks (size.z 0)"},
-      {"soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8",
-       [&] {
-         ImageDescriptor d = lacks_z;
-         soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8(&d, zero4, zero4, nullptr, &r4, &g4, &b4, &a4[0]);
-       },
-       "image boundsMask 0x0fff selects axis z, which the image lacks (size.z 0)"},
       // Null pointers the entries dereference.
       {"read_sample_NEAREST_NO_CLAMP_R_FLOAT",
        [&] { read_sample_NEAREST_NO_CLAMP_R_FLOAT(zero4, &image, nullptr); }, "base is a null pointer"},
@@ -196,21 +183,29 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
                                              &b16, &b16);
        },
        "outA " + ptr(&b16) + " overlaps outB " + ptr(&b16) + " (64 bytes each)"},
+      // A gather lane of positive mask value is inactive, but its texel may be read.
       {"soa4_load_pixel_RGBA_UNSIGNED_INT8_oob",
        [&] {
-         soa4_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int4{-1, 0, 1, 0}, memory, memory, memory, memory, &r4, &g4, &b4,
+         soa4_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int4{-1, 0, 1, 0}, memory, nullptr, nullptr, nullptr, &r4, &g4, &b4,
                                                 &a4[0]);
        },
-       "work-item 2 inside 0x00000001 is neither -1 nor 0"},
+       "texel2 is a null pointer, and work-item 2 inside 0x00000001 is positive: its texel may be read"},
       {"soa16_load_pixel_RGBA_UNSIGNED_INT8_oob",
        [&] {
          tk_int16 mask = {};
-         mask[15] = INT32_MIN;
-         soa16_load_pixel_RGBA_UNSIGNED_INT8_oob(mask, memory, memory, memory, memory, memory, memory, memory, memory,
-                                                 memory, memory, memory, memory, memory, memory, memory, memory,
-                                                 &r16, &g16, &b16, &a16[0]);
+         mask[14] = INT32_MIN;
+         mask[15] = INT32_MAX;
+         soa16_load_pixel_RGBA_UNSIGNED_INT8_oob(mask, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, memory,
+                                                 nullptr, &r16, &g16, &b16, &a16[0]);
        },
-       "work-item 15 inside 0x80000000 is neither -1 nor 0"},
+       "texel15 is a null pointer, and work-item 15 inside 0x7fffffff is positive: its texel may be read"},
+      {"soa8_load_pixel_RGBA_UNSIGNED_INT8_oob",
+       [&] {
+         soa8_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int8{0, 0, 0, 0, 0, INT32_MIN + 5, 0, 0}, memory, memory, memory,
+                                                memory, memory, nullptr, memory, memory, &r8, &g8[0], &b8, &a8);
+       },
+       "texel5 is a null pointer"},
       // 16-byte texels and int4 outputs.
       {"load_pixel_RGBA_FLOAT", [&] { load_pixel_RGBA_FLOAT(off4); }, "texel " + ptr(off4) + " not 16-byte aligned"},
       {"write_sample_RGBA_UNSIGNED_INT32", [&] { write_sample_RGBA_UNSIGNED_INT32(ones, off4); },
@@ -350,6 +345,90 @@ TEST(Checked, TheReportNamesTheCaller) {
   EXPECT_STREQ(at.dli_sname, "texelkit_checked_bad_caller");
 }
 
+// Calls whose result the rules define but which a runtime very likely did
+// not mean: a CLAMP read whose boundsMask selects an axis of size 0 or
+// less, which every coordinate lies outside of. Each is one entry's call
+// and the warning it gets.
+struct Warning {
+  const char* entry;
+  std::function<void()> call;
+  const char* message;
+};
+
+const ImageDescriptor lacks_z = make_descriptor(4, 4, 0, 4, 0x0FFF);
+const ImageDescriptor lacks_y = make_descriptor(4, 0, 0, 4, 0x00FF);
+const ImageDescriptor negative_z = [] {
+  ImageDescriptor d = make_descriptor(4, 4, 1, 4, 0x0FFF);
+  d.size.z = -1;
+  d.maxCoord.z = -2;
+  return d;
+}();
+
+const std::vector<Warning>& warnings() {
+  static const tk_int4 zero4 = {0, 0, 0, 0};
+  static const tk_float4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+  static const std::vector<Warning> cases = {
+      {"read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8",
+       [] { read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(zero4, &lacks_z, nullptr); },
+       "image boundsMask 0x0fff selects axis z, which the image lacks (size.z 0): every coordinate is outside"},
+      {"read_sample_NEAREST_CLAMP_R_FLOAT", [] { read_sample_NEAREST_CLAMP_R_FLOAT(zero4, &lacks_y, nullptr); },
+       "image boundsMask 0x00ff selects axis y, which the image lacks (size.y 0): every coordinate is outside"},
+      {"read_sample_LINEAR2D_CLAMP_R_FLOAT",
+       [] { read_sample_LINEAR2D_CLAMP_R_FLOAT(zero4, zero4, half, &negative_z, nullptr); },
+       "image boundsMask 0x0fff selects axis z of negative size (size.z -1): every coordinate is outside"},
+      {"soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8",
+       [] {
+         alignas(16) tk_uint4 r, g, b, a;
+         ImageDescriptor d = lacks_z;
+         soa4_read_sample_NEAREST_CLAMP_R_UNSIGNED_INT8(&d, zero4, zero4, nullptr, &r, &g, &b, &a);
+       },
+       "image boundsMask 0x0fff selects axis z, which the image lacks (size.z 0): every coordinate is outside"},
+      {"soa16_read_sample_NEAREST_CLAMP_RG_UNSIGNED_INT16",
+       [] {
+         alignas(64) tk_uint16 r, g, b, a;
+         ImageDescriptor d = lacks_y;
+         soa16_read_sample_NEAREST_CLAMP_RG_UNSIGNED_INT16(&d, tk_int16{}, tk_int16{}, nullptr, &r, &g, &b, &a);
+       },
+       "image boundsMask 0x00ff selects axis y, which the image lacks (size.y 0): every coordinate is outside"},
+  };
+  return cases;
+}
+
+// The calls go on (nothing is read: no texel pointer is needed) and each
+// entry writes its warning once in the process, however often and with
+// whichever suspicious descriptor it is called, with the caller as an
+// abort line names it.
+TEST(Checked, SuspiciousCallsWarnOncePerEntry) {
+  std::string want;
+  for (const Warning& w : warnings())
+    want += std::string("texelkit-checked: ") + w.entry + ": warning: " + w.message + "\n";
+  std::string lines = tktest::stderr_of([] {
+    for (int round = 0; round < 3; ++round)
+      for (const Warning& w : warnings()) w.call();
+    read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(tk_int4{}, &lacks_y, nullptr);  // another condition, same entry
+  });
+  EXPECT_EQ(tktest::without_callers(lines), want);
+}
+
+// TEXELKIT_CHECKED=strict makes each warning an abort with its line;
+// TEXELKIT_CHECKED=quiet silences them.
+TEST(Checked, StrictAbortsAndQuietSilences) {
+  for (const Warning& w : warnings()) {
+    tktest::ChildResult strict = tktest::run_in_child([&] {
+      setenv("TEXELKIT_CHECKED", "strict", 1);
+      w.call();
+    });
+    expect_report(strict, w.entry, std::string(w.message) + " (TEXELKIT_CHECKED=strict)");
+  }
+  tktest::ChildResult quiet = tktest::run_in_child([] {
+    setenv("TEXELKIT_CHECKED", "quiet", 1);
+    for (const Warning& w : warnings()) w.call();
+  });
+  EXPECT_FALSE(quiet.aborted);
+  EXPECT_EQ(quiet.exit_status, 0);
+  EXPECT_EQ(quiet.stderr_text, "");
+}
+
 // Calls at the edge of a condition that break nothing and must go through.
 TEST(Checked, CallsThatKeepThePreconditionsPass) {
   ImageDescriptor flat = make_descriptor(4, 4, 0, 4, 0x00FF);  // no z axis, but a natural pitch.z
@@ -409,8 +488,17 @@ TEST(Checked, CallsThatKeepThePreconditionsPass) {
         soa4_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8(&no_pixels, tk_int4{}, tk_int4{}, aligned_bytes, &r, &g, &b,
                                                           &a);
       },
-      // masked lanes of a gather are never read
+      // masked lanes of a gather are never read; mask values of any sign are valid
       [&] { soa4_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int4{}, nullptr, nullptr, nullptr, nullptr, &r, &g, &b, &a); },
+      [&] {
+        soa4_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int4{1, 0, INT32_MIN, 0x1b3046d7}, memory, nullptr, memory, memory,
+                                               &r, &g, &b, &a);
+      },
+      [&] {
+        alignas(32) tk_uint8 r8, g8, b8, a8;
+        soa8_load_pixel_RGBA_UNSIGNED_INT8_oob(tk_int8{0, 2, 0, -2, 0, 0, INT32_MAX, 0}, nullptr, memory, nullptr,
+                                               memory, nullptr, nullptr, memory, nullptr, &r8, &g8, &b8, &a8);
+      },
   };
   for (const auto& call : calls) {
     tktest::ChildResult result = tktest::run_in_child(call);

@@ -7,8 +7,9 @@ every entry whose results C cannot declare) from the manifest alone. For each sa
 
   - ASM_OUT gets a thunk that places every argument where the manifest's
     locations say (xmm/ymm registers, stack slots at their offsets from the
-    stack pointer at the call), calls the symbol, and stores the result from
-    the registers the manifest names;
+    stack pointer at the call, which is aligned to exactly the slots' largest
+    alignment), calls the symbol, and stores the result from the registers
+    the manifest names;
   - C_OUT calls the same entry through texelkit.h with the same argument
     values, and compares the result and every byte of memory the two calls
     write. Entries without a C prototype (three 32-bit results) are compared
@@ -215,14 +216,17 @@ for k, e in enumerate(entries):
         else:
             values.append(("bytes", scalar_value(p, k * 16 + i)))
 
-    stack_end = max([part["stack_offset"] + part["size"] for p in e["params"] for part in p["location"]
-                     if "stack_offset" in part] + [0])
-    frame = (stack_end + 31) // 32 * 32
+    slots = [part for p in e["params"] for part in p["location"] if "stack_offset" in part]
+    stack_end = max([part["stack_offset"] + part["size"] for part in slots] + [0])
+    # The stack pointer at the call is aligned to the largest alignment the
+    # manifest gives a slot of the entry (at least the calling convention's 16
+    # bytes) and to no more: an odd multiple of it, so that a slot whose
+    # alignment the manifest understates is misaligned in the call.
+    align = max([16] + [part["align"] for part in slots])
+    frame = (stack_end + 63) // 64 * 64 + 64 - align
     lines = [".globl %s" % thunk, ".type %s, @function" % thunk, "%s:" % thunk,
              "  pushl %ebp", "  movl %esp, %ebp", "  pushl %ebx", "  pushl %esi", "  pushl %edi",
-             "  movl 8(%ebp), %esi", "  movl 12(%ebp), %edi", "  andl $-32, %esp"]
-    if frame:
-        lines.append("  subl $%d, %%esp" % frame)
+             "  movl 8(%ebp), %esi", "  movl 12(%ebp), %edi", "  andl $-64, %esp", "  subl $%d, %%esp" % frame]
     for i, p in enumerate(e["params"]):
         source = 64 + 128 * i
         within = 0

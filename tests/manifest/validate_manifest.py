@@ -4,8 +4,9 @@
 The manifest validates against its JSON schema and agrees with what the
 build exports and declares: its entries are exactly the exported entry
 symbols and its data objects the exported data, every C and OpenCL C
-prototype is the headers' declaration, and every parameter's stack slots are
-aligned and lie one after another without overlap.
+prototype is the headers' declaration, and every parameter's stack slots lie
+one after another, each aligned as its size says (a vector part to its size,
+a scalar or pointer to 4) and at the first offset so aligned.
 
 Keys are unique, which the schema cannot say: no JSON object names a member
 twice (a JSON reader would keep one silently), and the entries' keys and
@@ -14,9 +15,12 @@ and each target's descriptor fields are each unique. The format table agrees
 with its own rules (texel bytes = channels x channel bytes, index = place)
 and the descriptor's fields lie inside the record without overlap."""
 import json
+import re
 import sys
 
 import jsonschema
+
+VECTOR = re.compile(r"^u?(char|short|int|long)(2|3|4|8|16)$|^(float|double)(2|3|4|8|16)$")
 
 manifest_path, schema_path, exports_path, data_path, header_path, cl_header_path = sys.argv[1:]
 duplicates = []
@@ -114,15 +118,23 @@ for e in manifest["entries"]:
         failures.append("%s: cl_prototype is not texelkit_cl.h's declaration" % e["key"])
     if (e["c_prototype"] is None) != (e["result"]["type"] == "uint32_t[3]"):
         failures.append("%s: only the three-register results lack a C prototype" % e["key"])
+    # The stack slots in parameter order, each at the first offset after the
+    # previous one that is a multiple of its alignment, which is its size for
+    # a vector part (16 or 32 bytes) and 4 for a scalar or pointer.
     end = 0
     for p in e["params"]:
+        vector = VECTOR.match(p["type"])
         for part in p["location"]:
             if "stack_offset" not in part:
                 continue
-            offset = part["stack_offset"]
-            if offset % part["align"] or offset < end:
-                failures.append("%s: %s's slot at %d overlaps or is misaligned" % (e["key"], p["name"], offset))
-            end = offset + part["size"]
+            offset, rule = part["stack_offset"], part["size"] if vector else 4
+            if part["align"] != rule:
+                failures.append("%s: %s's %d-byte slot has align %d, not %d" %
+                                (e["key"], p["name"], part["size"], part["align"], rule))
+            place = (end + rule - 1) // rule * rule
+            if offset != place:
+                failures.append("%s: %s's slot at %d, not at %d" % (e["key"], p["name"], offset, place))
+            end = place + part["size"]
     registers = [part["register"] for p in e["params"] for part in p["location"] if "register" in part]
     if len(set(registers)) != len(registers):
         failures.append("%s: a register carries two parameters" % e["key"])

@@ -62,12 +62,48 @@ for row in manifest["samplers"]["rows"]:
             if code != 1 or "no entries" not in err or out:
                 failures.append("%s: exit %d for a format without %s: %r" % (" ".join(argv), code, read, err))
 
-# The same answer for the OpenCL spelling of a sampler.
-code, out, _ = run("--format", "RGBA_UNORM_INT8", "--sampler",
-                   "CLK_ADDRESS_CLAMP|CLK_FILTER_LINEAR|CLK_NORMALIZED_COORDS_TRUE", "--dim", "2")
-if code or re.findall(r"^\d+\. (\S+)$", out, re.M) != ["trans_coord_float_float_NONE_TRUE_LINEAR",
-                                                       "read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8"]:
-    failures.append("the CLK_ spelling of a border linear sampler: exit %d\n%s" % (code, out))
+# Every spelling of a sampler the program accepts, the short words and the
+# OpenCL names (comma- or bar-separated, in any order, the filter optional
+# for nearest), answers with the sampler map's row for what it means; and the
+# combinations without a row are refused in every spelling.
+ADDRESSING_SPELLINGS = {
+    "NONE": ["none", "CLK_ADDRESS_NONE"], "CLAMP": ["clamp", "CLK_ADDRESS_CLAMP"],
+    "CLAMP_TO_EDGE": ["clamp_to_edge", "CLK_ADDRESS_CLAMP_TO_EDGE"], "REPEAT": ["repeat", "CLK_ADDRESS_REPEAT"],
+    "MIRRORED_REPEAT": ["mirrored_repeat", "CLK_ADDRESS_MIRRORED_REPEAT"]}
+FILTER_SPELLINGS = {"NEAREST": ["nearest", "CLK_FILTER_NEAREST", None], "LINEAR": ["linear", "CLK_FILTER_LINEAR"]}
+COORDINATE_SPELLINGS = {
+    "normalized": ["normalized", "true", "normalized_coords_true", "CLK_NORMALIZED_COORDS_TRUE"],
+    "unnormalized": ["unnormalized", "false", "normalized_coords_false", "CLK_NORMALIZED_COORDS_FALSE"],
+    "integer": ["integer", "int"]}
+rows = {(r["addressing"], r["filter"], r["coordinates"], r["dim"], r["group"]): r for r in manifest["samplers"]["rows"]}
+spelled = 0
+for addressing, a_words in ADDRESSING_SPELLINGS.items():
+    for filter_, f_words in FILTER_SPELLINGS.items():
+        for coordinates, c_words in COORDINATE_SPELLINGS.items():
+            for dim, group in [(1, 0), (2, 0), (3, 0), (2, 8)]:
+                row = rows.get((addressing, filter_, coordinates, dim, group))
+                fmt = "R_UNSIGNED_INT8" if coordinates == "integer" else "R_FLOAT"
+                want = row and ([row["translation"]] if row["translation"] else []) + [row["read"].replace("%F", fmt)]
+                n = 0
+                for a in a_words:
+                    for f in f_words:
+                        for c in c_words:
+                            words = [w for w in (a, f, c) if w]
+                            words = words[n % len(words):] + words[:n % len(words)]  # each order in turn
+                            text = ("|" if n % 2 else ",").join(words)
+                            n += 1
+                            argv = ["--format", fmt, "--sampler", text, "--dim", str(dim)]
+                            if group:
+                                argv += ["--group", str(group)]
+                            code, out, err = run(*argv)
+                            listed = re.findall(r"^\d+\. (\S+)$", out, re.M)
+                            if row and (code != 0 or listed != want):
+                                failures.append("%s: exit %d, entries %s, want the map's %s" %
+                                                (" ".join(argv), code, listed, want))
+                            if not row and (code != 1 or "no entries" not in err or out):
+                                failures.append("%s: exit %d for a sampler without a row: %r" % (" ".join(argv), code,
+                                                                                              out or err))
+                            spelled += 1
 
 for argv, reason in [
         (["--format", "RGBA_FLOAT", "--sampler", "repeat,nearest,unnormalized"], "normalized coordinates only"),
@@ -156,5 +192,5 @@ for f in failures[:30]:
     print("query:", f)
 if failures:
     sys.exit(1)
-print("query: %d sampler and format answers, %d refusals of formats without the read, all as the manifest says"
-      % (answered, refused))
+print("query: %d sampler and format answers, %d refusals of formats without the read, %d sampler spellings, all as "
+      "the manifest says" % (answered, refused, spelled))

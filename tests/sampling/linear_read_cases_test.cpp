@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "sampling/read_reference.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -186,8 +187,18 @@ TEST(LinearRead, MissingAxesNeedZeroPitch) {
   tk_float4 w = trans_coord_float_float_NONE_FALSE_LINEAR(tk_float4{1.75f, 0.0f, 0.0f, 0.0f}, &image, &c0, &c1);
   ASSERT_TRUE(tktest::same_bits(c0, tk_int4{1, -1, -1, 0}));
   ASSERT_EQ(w.x, 0.25f);
-  // natural pitches: the lower corner is read 32 bytes before texel 1
-  EXPECT_EQ(read_sample_LINEAR1D_NO_CLAMP_R_FLOAT(c0, c1, w, &image, texels).x, 0.75f * 1000.0f + 0.25f * 3.0f);
+  // natural pitches: the lower corner is read 32 bytes before texel 1, a
+  // read outside the image that the checked library refuses
+  if (!tktest::checked_library()) {
+    EXPECT_EQ(read_sample_LINEAR1D_NO_CLAMP_R_FLOAT(c0, c1, w, &image, texels).x, 0.75f * 1000.0f + 0.25f * 3.0f);
+  } else {
+    tktest::ChildResult refused =
+        tktest::run_in_child([&] { read_sample_LINEAR1D_NO_CLAMP_R_FLOAT(c0, c1, w, &image, texels); });
+    EXPECT_TRUE(refused.aborted);
+    EXPECT_EQ(tktest::without_callers(refused.stderr_text),
+              "texelkit-checked: read_sample_LINEAR1D_NO_CLAMP_R_FLOAT: coord0 (1,-1,-1,0) outside the image (maxCoord "
+              "3,0,0) on axis y; if the image lacks axis y, pitch.y must be 0 (it is 16)\n");
+  }
   image.pitch.y = image.pitch.z = 0;
   EXPECT_EQ(read_sample_LINEAR1D_NO_CLAMP_R_FLOAT(c0, c1, w, &image, texels).x, 0.75f * 2.0f + 0.25f * 3.0f);
   EXPECT_EQ(read_sample_LINEAR1D_CLAMP_R_FLOAT(c0, c1, w, &image, texels).x, 0.75f * 2.0f + 0.25f * 3.0f);

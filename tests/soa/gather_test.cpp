@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "soa/soa_test.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -70,11 +71,52 @@ void check_random(std::mt19937& rng) {
   }
 }
 
+// Masks of any value are valid calls: the checked library lets them through
+// without a word.
 TEST(SoaGather, RandomGroupsAgreeWithPerLaneBytes) {
-  std::mt19937 rng(11);
-  check_random<4>(rng);
-  check_random<8>(rng);
-  check_random<16>(rng);
+  EXPECT_EQ(tktest::stderr_of([] {
+              std::mt19937 rng(11);
+              check_random<4>(rng);
+              check_random<8>(rng);
+              check_random<16>(rng);
+            }),
+            "");
+}
+
+// Groups of consecutive texels, work-item i's at 4i bytes from work-item 0
+// (one run in memory, as a group on one image row), with lanes masked off.
+// The run ends flush against a guard page and starts `past` texels later in
+// each round, so that its last `past` lanes lie on the guard page, masked
+// with 0: a load of the whole run faults there, and a masked lane that is
+// loaded shows its bytes.
+template <int N>
+void check_runs(std::mt19937& rng) {
+  GuardedBuffer texels(4 * N);
+  for (size_t b = 0; b < texels.size(); ++b) texels.data()[b] = uint8_t(rng() | 1);
+  for (int round = 0; round < 8 * N; ++round) {
+    int past = round % N;
+    bool all_active = round < N && past == 0;
+    void* p[N];
+    Lanes<N> mask;
+    std::vector<bool> active(N);
+    for (int i = 0; i < N; ++i) {
+      p[i] = texels.data() + 4 * (past + i);
+      int32_t kinds[4] = {-1, int32_t(rng() | 0x80000000u), 0, int32_t(rng() >> 1 | 1)};  // active x2, inactive x2
+      mask[i] = all_active ? -1 : i >= N - past ? 0 : kinds[rng() % 4];
+    }
+    if (!all_active && past == 0) mask[rng() % N] = 0;  // at least one lane off
+    for (int i = 0; i < N; ++i) active[i] = mask[i] < 0;
+    Out<N> o;
+    Gather<N>::masked(mask, p, o);
+    expect_channels<N>(o, p, active);
+  }
+}
+
+TEST(SoaGather, ConsecutiveTexelsWithMaskedLanes) {
+  std::mt19937 rng(12);
+  check_runs<4>(rng);
+  check_runs<8>(rng);
+  check_runs<16>(rng);
 }
 
 template <int N>

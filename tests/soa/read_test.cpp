@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "soa/soa_entries.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -162,10 +163,30 @@ void check_all_outside() {
   }
 }
 
+// The per-work-item reads under a boundsMask that selects z of size 0 keep
+// the rules, which define the result; the checked library lets them through
+// with one warning line per entry.
+template <int N>
+std::string lacking_axis_warnings() {
+  std::string lines;
+  for (const GroupRead<N>& e : kGroupReads<N>)
+    if (!e.vector_scheme)
+      lines += "texelkit-checked: soa" + std::to_string(N) + "_read_sample_NEAREST_CLAMP_" + e.name +
+               ": warning: image boundsMask 0x0fff selects axis z, which the image lacks (size.z 0): every "
+               "coordinate is outside\n";
+  return lines;
+}
+
 TEST(SoaRead, AllOutsideReturnsBorderWithoutReading) {
-  check_all_outside<4>();
-  check_all_outside<8>();
-  check_all_outside<16>();
+  std::string warnings = tktest::stderr_of([] {
+    check_all_outside<4>();
+    check_all_outside<8>();
+    check_all_outside<16>();
+  });
+  std::string want =
+      tktest::checked_library() ? lacking_axis_warnings<4>() + lacking_axis_warnings<8>() + lacking_axis_warnings<16>()
+                                : "";
+  EXPECT_EQ(tktest::without_callers(warnings), want);
 }
 
 // The worked example: a 6x5 image, lanes 1 and 3 outside.

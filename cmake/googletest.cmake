@@ -22,7 +22,7 @@ function(texelkit_opencl_object var source)
   get_filename_component(stem ${source} NAME_WE)
   set(object ${CMAKE_CURRENT_BINARY_DIR}/${stem}.o)
   add_custom_command(OUTPUT ${object}
-    COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -O2 -fPIC
+    COMMAND ${CMAKE_C_COMPILER} -x cl -cl-std=CL2.0 --target=${CMAKE_CXX_COMPILER_TARGET} -mavx2 -mfma -mf16c -O2 -fPIC
             ${ARGN} -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} -o ${object}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${TEXELKIT_CL_HEADER} texelkit-generated VERBATIM)
   set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)

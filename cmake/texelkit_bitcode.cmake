@@ -75,7 +75,9 @@ set(TEXELKIT_KERNEL_FLAGS -x cl -cl-std=CL2.0 --target=${CMAKE_CXX_COMPILER_TARG
 
 # texelkit_linked_object(var caller_bc): caller_bc linked with texelkit.bc
 # and compiled; var names the object. The optimized module is kept beside it
-# (<stem>-linked.bc) for the checks that no entry call remains.
+# (<stem>-linked.bc) for the checks that no entry call remains. The module's
+# target is named as well as its file: generators that keep each directory's
+# rules apart (Unix Makefiles) know no rule for a file made in another one.
 function(texelkit_linked_object var caller_bc)
   get_filename_component(stem ${caller_bc} NAME_WE)
   get_filename_component(dir ${caller_bc} DIRECTORY)
@@ -85,7 +87,7 @@ function(texelkit_linked_object var caller_bc)
     COMMAND ${TEXELKIT_LLVM_LINK} --only-needed --internalize ${caller_bc} ${TEXELKIT_BITCODE} -o ${linked}.in
     COMMAND ${TEXELKIT_OPT} -O2 ${linked}.in -o ${linked}
     COMMAND ${TEXELKIT_LLC} -O2 -relocation-model=pic -filetype=obj ${linked} -o ${object}
-    DEPENDS ${caller_bc} ${TEXELKIT_BITCODE} VERBATIM)
+    DEPENDS ${caller_bc} ${TEXELKIT_BITCODE} texelkit-bc VERBATIM)
   set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${var} ${object} PARENT_SCOPE)
 endfunction()

@@ -10,6 +10,8 @@ target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSI
 set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
 set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
+# The runtime's helpers around the entries (inline, outside the exported names).
+set(TEXELKIT_RUNTIME_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/runtime.h)
 set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
 # The manifest's JSON schema, written by hand and installed beside it.
 set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/gen/texelkit.schema.json)
@@ -29,14 +31,16 @@ file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
-         ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
+         ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
           cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
+          runtime-header=${TEXELKIT_RUNTIME_HEADER}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
 add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
-                                             ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS})
+                                             ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
+                                             ${TEXELKIT_RUNTIME_HEADER})

@@ -6,7 +6,9 @@
 #
 # Every rule names its package component (cmake/texelkit_package.cmake):
 # runtime (the shared objects), development (everything a build against the
-# library needs) and tools (programs and their man pages).
+# library needs), manifest (texelkit.json and its schema), tools (the
+# programs built on the library and their man pages) and query
+# (texelkit-query, Python, and its man page).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -43,15 +45,26 @@ install(TARGETS ${installed_targets} EXPORT texelkit-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/include/texelkit/types.h ${TEXELKIT_HEADER} ${TEXELKIT_CL_HEADER}
-              ${TEXELKIT_FORMAT_TABLE}
+              ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_RUNTIME_HEADER}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/texelkit COMPONENT development)
 install(FILES ${TEXELKIT_MANIFEST} ${TEXELKIT_MANIFEST_SCHEMA}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit COMPONENT development)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/texelkit COMPONENT manifest)
 # texelkit.bc, for kernel compilers that link the library in (TEXELKIT_BITCODE
-# of the CMake package, the pkg-config variable bitcode).
+# of the CMake package, the pkg-config variable bitcode), installed under a
+# name that says its target, with texelkit.bc a link to it; the LLVM version
+# that wrote it (the compiler's) is TEXELKIT_BITCODE_LLVM_VERSION and the
+# pkg-config variable bitcode_llvm_version.
 set(TEXELKIT_BITCODE_INSTALLDIR ${CMAKE_INSTALL_LIBDIR}/texelkit)
+set(TEXELKIT_BITCODE_TRIPLE i386-unknown-linux-gnu)
+set(TEXELKIT_BITCODE_NAME texelkit-${TEXELKIT_BITCODE_TRIPLE}.bc)
+string(REGEX MATCH "^[0-9]+" TEXELKIT_BITCODE_LLVM_VERSION "${CMAKE_CXX_COMPILER_VERSION}")
 if(TARGET texelkit-bc)
-  install(FILES ${TEXELKIT_BITCODE} DESTINATION ${TEXELKIT_BITCODE_INSTALLDIR} COMPONENT development)
+  install(FILES ${TEXELKIT_BITCODE} DESTINATION ${TEXELKIT_BITCODE_INSTALLDIR} RENAME ${TEXELKIT_BITCODE_NAME}
+    COMPONENT development)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bitcode-link)
+  file(CREATE_LINK ${TEXELKIT_BITCODE_NAME} ${PROJECT_BINARY_DIR}/bitcode-link/texelkit.bc SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/bitcode-link/texelkit.bc DESTINATION ${TEXELKIT_BITCODE_INSTALLDIR}
+    COMPONENT development)
 endif()
 
 install(EXPORT texelkit-targets NAMESPACE texelkit:: DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR}

@@ -22,12 +22,15 @@ struct Format {
   int bytes;
   bool linear, value, soa;
   bool soa_vector_scheme;  // FormatRow's trait: SoA reads gather whole texels from base
+  std::string order, type;  // the channel order and data type the name joins
+  int channels;             // stored channels (frame/format.h)
 };
 
 inline const std::vector<Format>& formats() {
   static const std::vector<Format> f = {
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
-  {#O "_" #T, #CLS, BYTES, LIN, VAL, SOA, tk::FormatRow<tk::Order::O, tk::Type::T>::soa_vector_scheme},
+  {#O "_" #T, #CLS, BYTES, LIN, VAL, SOA, tk::FormatRow<tk::Order::O, tk::Type::T>::soa_vector_scheme, #O, #T, \
+   tk::channel_count<tk::Order::O>()},
 #include "frame/formats.def"
   };
   return f;

@@ -6,6 +6,8 @@
 // checks every name against the export rows.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,23 +91,95 @@ inline std::string sampler_key(const SamplerRow& r) {
   return key;
 }
 
-// What the runtime stores in the descriptor of an image of dim dimensions.
-struct DescriptorFill {
-  const char *size, *maxCoord, *sizeF, *pitch, *boundsMask, *coordinate;
+// The bits of an OpenCL sampler word (the values of OpenCL C's CLK_ macros):
+// one addressing mode, one filter and the coordinates' normalization.
+struct SamplerWord {
+  const char* name;  // CLK_<name>
+  unsigned value;
+  const char* field;  // addressing, filter or normalized
+  const char* means;  // the row's addressing or filter, or TRUE/FALSE
 };
+inline const std::vector<SamplerWord>& sampler_words() {
+  static const std::vector<SamplerWord> words = {
+      {"CLK_NORMALIZED_COORDS_FALSE", 0x0, "normalized", "FALSE"},
+      {"CLK_NORMALIZED_COORDS_TRUE", 0x1, "normalized", "TRUE"},
+      {"CLK_ADDRESS_NONE", 0x0, "addressing", "NONE"},
+      {"CLK_ADDRESS_CLAMP_TO_EDGE", 0x2, "addressing", "CLAMP_TO_EDGE"},
+      {"CLK_ADDRESS_CLAMP", 0x4, "addressing", "CLAMP"},
+      {"CLK_ADDRESS_REPEAT", 0x6, "addressing", "REPEAT"},
+      {"CLK_ADDRESS_MIRRORED_REPEAT", 0x8, "addressing", "MIRRORED_REPEAT"},
+      {"CLK_FILTER_NEAREST", 0x10, "filter", "NEAREST"},
+      {"CLK_FILTER_LINEAR", 0x20, "filter", "LINEAR"}};
+  return words;
+}
+// The bits each field of the word occupies.
+inline unsigned sampler_field_mask(const std::string& field) {
+  return field == "normalized" ? 0x1 : field == "addressing" ? 0xE : 0x30;
+}
 
-inline DescriptorFill descriptor_fill(int dim) {
-  switch (dim) {
-    case 1:
-      return {"(width, 1, 1, 1)", "(width - 1, 0, 0, 0)", "(width, 1.0, 1.0, 1.0)", "(texel bytes, 0, 0, 0)",
-              "0x000F", "x from the kernel; y, z and w 0"};
-    case 2:
-      return {"(width, height, 1, 1)", "(width - 1, height - 1, 0, 0)", "(width, height, 1.0, 1.0)",
-              "(texel bytes, row bytes, 0, 0)", "0x00FF", "x and y from the kernel; z and w 0"};
-    default:
-      return {"(width, height, depth, 1)", "(width - 1, height - 1, depth - 1, 0)", "(width, height, depth, 1.0)",
-              "(texel bytes, row bytes, slice bytes, 0)", "0x0FFF", "x, y and z from the kernel; w 0"};
+// The formats a sampler row's read exists for, by the row's format class.
+struct FormatClass {
+  const char *key, *about;
+};
+inline const std::vector<FormatClass>& format_classes() {
+  static const std::vector<FormatClass> classes = {
+      {"all", "every format"},
+      {"linear", "the formats with linear reads: the float class (LINEAR column of formats.def)"},
+      {"soa", "the formats with group reads and writes (SOA column of formats.def: the unsigned-integer formats)"}};
+  return classes;
+}
+template <class Format>
+bool in_format_class(const std::string& cls, const Format& f) {
+  return cls == "all" || (cls == "linear" && f.linear) || (cls == "soa" && f.soa);
+}
+
+// What the runtime stores in the descriptor of an image of dim dimensions,
+// lane by lane: lane i < dim is the image's axis i (its extent, its pitch,
+// the kernel's coordinate); every other lane is an axis of one texel with
+// pitch 0 (size 1, maxCoord 0, sizeF 1.0, coordinate 0). boundsMask
+// selects exactly the image's axes.
+struct DescriptorLane {
+  std::string of;        // the image's quantity ("" for a constant)
+  int add;               // added to it
+  std::string constant;  // the constant, as JSON spells it
+};
+inline const char* const kDescriptorFields[] = {"size", "maxCoord", "sizeF", "pitch", "coordinate"};
+inline DescriptorLane descriptor_lane(const std::string& field, int lane, int dim) {
+  static const char* const extents[] = {"width", "height", "depth"};
+  static const char* const pitches[] = {"texel_bytes", "row_bytes", "slice_bytes"};
+  bool present = lane < dim;
+  if (field == "size") return present ? DescriptorLane{extents[lane], 0, ""} : DescriptorLane{"", 0, "1"};
+  if (field == "maxCoord") return present ? DescriptorLane{extents[lane], -1, ""} : DescriptorLane{"", 0, "0"};
+  if (field == "sizeF") return present ? DescriptorLane{extents[lane], 0, ""} : DescriptorLane{"", 0, "1.0"};
+  if (field == "pitch") return present ? DescriptorLane{pitches[lane], 0, ""} : DescriptorLane{"", 0, "0"};
+  return present ? DescriptorLane{"kernel", 0, ""} : DescriptorLane{"", 0, "0"};  // coordinate
+}
+inline unsigned descriptor_bounds_mask(int dim) { return (1u << (4 * dim)) - 1; }
+
+// The same as text: "(width - 1, height - 1, 0, 0)", "0x00FF", "x and y from the kernel; z and w 0".
+inline std::string descriptor_text(const std::string& field, int dim) {
+  if (field == "boundsMask") {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", descriptor_bounds_mask(dim));
+    return hex;
   }
+  if (field == "coordinate") {
+    static const char* const axes[] = {"x", "y", "z", "w"};
+    auto join = [](int from, int to) {
+      std::string out;
+      for (int i = from; i < to; ++i) out += std::string(i == from ? "" : i + 1 == to ? " and " : ", ") + axes[i];
+      return out;
+    };
+    return join(0, dim) + " from the kernel; " + join(dim, 4) + " 0";
+  }
+  std::string out = "(";
+  for (int lane = 0; lane < 4; ++lane) {
+    DescriptorLane l = descriptor_lane(field, lane, dim);
+    std::string of = l.of;
+    std::replace(of.begin(), of.end(), '_', ' ');
+    out += std::string(lane ? ", " : "") + (l.of.empty() ? l.constant : of + (l.add ? " - 1" : ""));
+  }
+  return out + ")";
 }
 
 }  // namespace gen

@@ -10,6 +10,8 @@
 //                   OpenCL C header (the test that its declarations link)
 //   sampler-map     docs/sampler-map.md: the entries that serve each sampler
 //                   (the manifest carries the same rows)
+//   runtime-header  texelkit/runtime.h: a descriptor filled by the map's rule
+//                   and a sampler's entries as function pointers (inline C)
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/binding.h"
 #include "gen/rows.h"
 #include "gen/samplers.h"
 
@@ -160,21 +163,53 @@ void print_declarations(const Tables& t, Print print_declaration) {
 // serve (the declarations that follow would only add errors of their own).
 const char* kTargetGuard =
     "#if !defined(__i386__) && !defined(__x86_64__)\n"
-    "#error \"texelkit is an x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32) or x86-64\"\n"
-    "#else\n\n";
+    "#error \"texelkit is an x86 library: compile for i386 (clang --target=i386-unknown-linux-gnu, gcc -m32) or x86-64\"\n";
 const char* kClStandardGuard =
     "#if !defined(__OPENCL_C_VERSION__) || __OPENCL_C_VERSION__ < 200\n"
     "#error \"texelkit_cl.h needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0\"\n"
     "#elif !defined(__i386__) && !defined(__x86_64__)\n"
-    "#error \"texelkit is an x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu) or x86-64\"\n"
-    "#else\n\n";
+    "#error \"texelkit is an x86 library: compile kernels for i386 (--target=i386-unknown-linux-gnu) or x86-64\"\n";
+
+// The CPU features a caller must be compiled with, as the guards name them:
+// vectors travel in ymm registers only under AVX (a caller without it passes
+// them in memory, where the entries do not look), and the bitcode inlines
+// FMA and F16C instructions into its callers.
+const struct {
+  const char *macro, *feature, *flag;
+} kCallerFeatures[] = {{"__AVX2__", "AVX2", "-mavx2"}, {"__FMA__", "FMA", "-mfma"}, {"__F16C__", "F16C", "-mf16c"}};
+
+// The rest of a header's guard: one #elif per set of missing features, its
+// one line naming exactly those flags, then the #else the header's
+// declarations follow.
+std::string caller_feature_guard() {
+  const int n = sizeof kCallerFeatures / sizeof kCallerFeatures[0];
+  std::string out;
+  for (int missing = (1 << n) - 1; missing > 0; --missing) {
+    std::string test, features, flags;
+    for (int i = 0; i < n; ++i) {
+      bool absent = missing & (1 << i);
+      test += std::string(i ? " && " : "") + (absent ? "!" : "") + "defined(" + kCallerFeatures[i].macro + ")";
+      if (absent) {
+        features += std::string(features.empty() ? "" : ", ") + kCallerFeatures[i].feature;
+        flags += std::string(flags.empty() ? "" : " ") + kCallerFeatures[i].flag;
+      }
+    }
+    out += "#elif " + test + "\n#error \"texelkit's callers are compiled with AVX2, FMA and F16C: add " + flags +
+           " (missing: " + features + ")\"\n";
+  }
+  return out + "#else\n\n";
+}
 
 // An entry's declaration in texelkit.h.
-std::string c_declaration(const Entry& e) {
+// The manifest's c_prototype is the same without the header's macro: the
+// entry's clang_only says it.
+std::string c_prototype(const Entry& e) {
   std::string params = e.params.empty() ? "void" : c_types(e.params);
   std::string label = mangled(e) ? " __asm__(\"" + e.symbol + "\")" : "";
-  return c_types(e.result) + " " + e.c_name + "(" + params + ")" + label +
-         (has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
+  return c_types(e.result) + " " + e.c_name + "(" + params + ")" + label;
+}
+std::string c_declaration(const Entry& e) {
+  return c_prototype(e) + (has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
 }
 
 const char* kDataComment =
@@ -260,7 +295,7 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      kTargetGuard, TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -349,6 +384,26 @@ std::string cl_declaration(const Entry& e) {
   return result + " " + e.c_name + "(" + cl_params(e) + ")";
 }
 
+// From a kernel's image to the descriptor the entries take: the runtime
+// passes every image as the address of its descriptor in global memory, so
+// the image's bits are that pointer (the SoA helpers that take an image are
+// defined on the same pointer, TK_IMAGE_SPACE).
+void print_cl_image_descriptors() {
+  std::printf(
+      "\n/* The descriptor of a kernel's image: the runtime passes an image of every type as the address of\n"
+      " * its ImageDescriptor in global memory, and texelkit_image_descriptor gives that address as the\n"
+      " * pointer the entries take (inline, no call), for example\n"
+      " *   read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(coord, texelkit_image_descriptor(image), base)\n"
+      " * (a cast such as (const ImageDescriptor*)image does not compile: images are opaque types). */\n");
+  for (const char* type : {"image1d_t", "image1d_buffer_t", "image1d_array_t", "image2d_t", "image2d_array_t",
+                           "image3d_t", "image2d_depth_t", "image2d_array_depth_t"})
+    for (const char* access : {"read_only", "write_only", "read_write"})
+      std::printf("static inline __attribute__((overloadable, always_inline)) const ImageDescriptor* "
+                  "texelkit_image_descriptor(%s %s image) {\n"
+                  "  return (const ImageDescriptor*)__builtin_astype(image, const __global ImageDescriptor*);\n}\n",
+                  access, type);
+}
+
 void print_cl_header(const Tables& t) {
   std::printf(
       "/* texelkit for OpenCL C: every entry point declared the way a kernel calls it.\n"
@@ -364,13 +419,17 @@ void print_cl_header(const Tables& t) {
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_CL_H\n#define TEXELKIT_TEXELKIT_CL_H\n\n"
       "%s"
-      "typedef struct ImageDescriptor ImageDescriptor;\n", kClStandardGuard);
+      "typedef struct ImageDescriptor ImageDescriptor;\n",
+      (kClStandardGuard + caller_feature_guard()).c_str());
   print_declarations(t, [](const Entry& e) {
     if (needs_private_form(e))
       print_cl_private_form(e);
+    else if (mangled(e))  // the label keeps the name whatever mangling the kernel's flags select
+      std::printf("%s __asm__(\"%s\");\n", cl_declaration(e).c_str(), e.symbol.c_str());
     else
       std::printf("%s;\n", cl_declaration(e).c_str());
   });
+  print_cl_image_descriptors();
   std::printf("\n#endif /* OpenCL C 2.0, x86 */\n#endif /* TEXELKIT_TEXELKIT_CL_H */\n");
 }
 
@@ -433,7 +492,7 @@ std::string calling_note(const Entry& e) {
 std::vector<const Format*> row_formats(const gen::SamplerRow& r) {
   std::vector<const Format*> out;
   for (const Format& f : kFormats)
-    if (r.formats == "all" || (r.formats == "linear" && f.linear) || (r.formats == "soa" && f.soa)) out.push_back(&f);
+    if (gen::in_format_class(r.formats, f)) out.push_back(&f);
   return out;
 }
 
@@ -485,13 +544,46 @@ std::string soa_base_note() {
 const char* kScalarBaseNote = "the image's texel storage, the address of texel (0, 0, 0)";
 
 void print_sampler_map_json(const Tables& t) {
+  // Each lane a number, or {"of": quantity[, "add": n]}; the text as the sampler map prints it.
   std::printf("  \"samplers\": {\n    \"descriptor\": {");
   for (int dim = 1; dim <= 3; ++dim) {
-    gen::DescriptorFill d = gen::descriptor_fill(dim);
-    std::printf("%s\n      \"%dD\": {\"size\": %s, \"maxCoord\": %s, \"sizeF\": %s, \"pitch\": %s, \"boundsMask\": %s, "
-                "\"coordinate\": %s}",
-                dim > 1 ? "," : "", dim, json(d.size).c_str(), json(d.maxCoord).c_str(), json(d.sizeF).c_str(),
-                json(d.pitch).c_str(), json(d.boundsMask).c_str(), json(d.coordinate).c_str());
+    std::printf("%s\n      \"%dD\": {", dim > 1 ? "," : "", dim);
+    for (const char* field : gen::kDescriptorFields) {
+      std::printf("\"%s\": [", field);
+      for (int lane = 0; lane < 4; ++lane) {
+        gen::DescriptorLane l = gen::descriptor_lane(field, lane, dim);
+        std::string add = l.add ? ", \"add\": " + std::to_string(l.add) : "";
+        std::printf("%s%s", lane ? ", " : "", l.of.empty() ? l.constant.c_str() : ("{\"of\": " + json(l.of) + add + "}").c_str());
+      }
+      std::printf("], ");
+    }
+    std::printf("\"boundsMask\": %u, \"text\": {", gen::descriptor_bounds_mask(dim));
+    const char* sep = "";
+    for (const char* field : {"size", "maxCoord", "sizeF", "pitch", "boundsMask", "coordinate"}) {
+      std::printf("%s\"%s\": %s", sep, field, json(gen::descriptor_text(field, dim)).c_str());
+      sep = ", ";
+    }
+    std::printf("}}");
+  }
+  std::printf("\n    },\n    \"format_classes\": {");
+  const char* sep = "";
+  for (const gen::FormatClass& c : gen::format_classes()) {
+    std::printf("%s\n      \"%s\": {\"about\": %s, \"formats\": [", sep, c.key, json(c.about).c_str());
+    const char* fsep = "";
+    for (const Format& f : kFormats)
+      if (gen::in_format_class(c.key, f)) {
+        std::printf("%s%s", fsep, json(f.name).c_str());
+        fsep = ", ";
+      }
+    std::printf("]}");
+    sep = ",";
+  }
+  std::printf("\n    },\n    \"words\": {");
+  sep = "";
+  for (const gen::SamplerWord& w : gen::sampler_words()) {
+    std::printf("%s\n      \"%s\": {\"value\": %u, \"mask\": %u, \"field\": \"%s\", \"means\": \"%s\"}", sep, w.name,
+                w.value, gen::sampler_field_mask(w.field), w.field, w.means);
+    sep = ",";
   }
   std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"trans_coord_float_UNDEFINED\", "
               "\"translation_linear\": \"trans_coord_float_float_UNDEFINED\", \"read_float\": "
@@ -571,9 +663,9 @@ void print_sampler_map_md(const Tables& t) {
       "axes the image has.\n\n"
       "| Image | size | maxCoord | sizeF | pitch | boundsMask | coordinate lanes |\n|---|---|---|---|---|---|---|\n");
   for (int dim = 1; dim <= 3; ++dim) {
-    gen::DescriptorFill d = gen::descriptor_fill(dim);
-    std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, d.size, d.maxCoord, d.sizeF, d.pitch, d.boundsMask,
-                d.coordinate);
+    auto text = [&](const char* field) { return gen::descriptor_text(field, dim); };
+    std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, text("size").c_str(), text("maxCoord").c_str(),
+                text("sizeF").c_str(), text("pitch").c_str(), text("boundsMask").c_str(), text("coordinate").c_str());
   }
   const Entry* scalar = entry_named(t, "read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8");
   const Entry* soa = entry_named(t, "soa8_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8");
@@ -719,13 +811,63 @@ std::vector<std::string> preconditions(const Entry& e, const gen::Family& family
   return out;
 }
 
-const char* kSchemaVersion = "1";
+const char* kSchemaVersion = "2";
+
+// The targets the library is built for: the descriptor's layout on each, and
+// for the one whose calling form the entries' locations describe, the
+// call's rules.
+void print_targets_json() {
+  std::printf("  \"targets\": {\n");
+  std::printf("    \"i386-unknown-linux-gnu\": {\"pointer_bytes\": 4, \"locations\": true, \"descriptor\": %s,\n"
+              "      \"call\": %s},\n",
+              gen::json_descriptor_layout(4).c_str(), gen::kI386CallRules);
+  std::printf("    \"x86_64-linux-gnu\": {\"pointer_bytes\": 8, \"locations\": false, \"descriptor\": %s}\n  },\n",
+              gen::json_descriptor_layout(8).c_str());
+}
+
+// The format table: each row's order and type (with their OpenCL enum
+// values), texel bytes (pitch.x), stored channels, colour class, border, and
+// the families that have an entry for it.
+void print_formats_json(const Tables& t) {
+  std::printf("  \"formats\": [\n");
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    const Format& f = kFormats[i];
+    std::vector<std::string> families;
+    for (const Entry& e : t.entries)
+      if (e.format == f.name && std::find(families.begin(), families.end(), e.family) == families.end())
+        families.push_back(e.family);
+    std::string list;
+    for (const std::string& family : families) list += (list.empty() ? "" : ", ") + json(family);
+    std::printf("    {\"name\": %s, \"index\": %zu, \"order\": %s, \"type\": %s, \"texel_bytes\": %d, "
+                "\"channels\": %d, \"class\": %s, \"linear\": %s, \"value\": %s, \"soa\": %s, "
+                "\"cl_channel_order\": {\"name\": %s, \"value\": %d}, \"cl_channel_type\": {\"name\": %s, \"value\": %d}, "
+                "\"families\": [%s]}%s\n",
+                json(f.name).c_str(), i, json(f.order).c_str(), json(f.type).c_str(), f.bytes, f.channels,
+                json(f.cls).c_str(), f.linear ? "true" : "false", f.value ? "true" : "false", f.soa ? "true" : "false",
+                json("CL_" + f.order).c_str(), gen::cl_channel_order(f.order), json("CL_" + f.type).c_str(),
+                gen::cl_channel_type(f.type), list.c_str(), i + 1 < kFormats.size() ? "," : "");
+  }
+  std::printf("  ],\n");
+}
+
+// The stack pointer's alignment at the call of an entry: 16, or the
+// largest stack slot's alignment where that is more.
+int stack_alignment(const std::vector<std::vector<Part>>& locations) {
+  int align = 16;
+  for (auto& parts : locations)
+    for (const Part& p : parts)
+      if (p.reg.empty()) align = std::max(align, p.align);
+  return align;
+}
 
 void print_manifest(const Tables& t) {
   std::printf("{\n  \"schema_version\": %s,\n  \"library\": \"texelkit\",\n", kSchemaVersion);
   std::printf("  \"version\": {\"major\": %d, \"minor\": %d, \"patch\": %d, \"string\": %s},\n", TK_VERSION_MAJOR,
               TK_VERSION_MINOR, TK_VERSION_PATCH, json(TK_VERSION_STRING).c_str());
-  std::printf("  \"soname\": \"libtexelkit.so.%d\",\n  \"entries\": [\n", TK_VERSION_MAJOR);
+  std::printf("  \"soname\": \"libtexelkit.so.%d\",\n", TK_VERSION_MAJOR);
+  print_targets_json();
+  print_formats_json(t);
+  std::printf("  \"entries\": [\n");
   bool first = true;
   for (auto& [family, entries] : grouped(t)) {
     for (const Entry* e : entries) {
@@ -747,16 +889,20 @@ void print_manifest(const Tables& t) {
       size_t i = 0;
       for (const gen::Param& p : e->param_list) {
         std::string cl = cl_param(p, *e);
-        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"location\": %s}", sep, json(p.name).c_str(),
-                    json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
-                    json_parts(locations[i++]).c_str());
+        std::printf("%s{\"name\": %s, \"type\": %s, \"cl_type\": %s, \"type_data\": %s, \"location\": %s}", sep,
+                    json(p.name).c_str(), json(p.type).c_str(), json(cl.substr(0, cl.rfind(' '))).c_str(),
+                    gen::json_type(gen::entry_type_data(*e, p.type)).c_str(), json_parts(locations[i++]).c_str());
         sep = ", ";
       }
       std::string result_type = e->result.empty() ? "uint32_t[3]" : e->result;
-      std::printf("], \"result\": {\"type\": %s, \"cl_type\": %s, \"location\": %s}", json(result_type).c_str(),
-                  json(cl_scalar_types(result_type)).c_str(), json_parts(result_location(*e)).c_str());
+      std::printf("], \"result\": {\"type\": %s, \"cl_type\": %s, \"type_data\": %s, \"location\": %s}",
+                  json(result_type).c_str(), json(cl_scalar_types(result_type)).c_str(),
+                  gen::json_type(gen::entry_type_data(*e, result_type)).c_str(), json_parts(result_location(*e)).c_str());
+      std::printf(", \"llvm_signature\": %s, \"stack_alignment\": %d", json(gen::ir_signature(*e)).c_str(),
+                  stack_alignment(locations));
+      std::printf(", \"clang_only\": %s", has_wide_vector_value(*e) ? "true" : "false");
       std::printf(", \"c_prototype\": %s, \"cl_prototype\": %s",
-                  e->result.empty() ? "null" : json(c_declaration(*e)).c_str(),
+                  e->result.empty() ? "null" : json(c_prototype(*e)).c_str(),
                   e->result.empty() ? "null" : json(cl_declaration(*e)).c_str());
       std::printf(", \"preconditions\": [");
       sep = "";
@@ -774,6 +920,251 @@ void print_manifest(const Tables& t) {
   std::printf("  ],\n");
   print_sampler_map_json(t);
   std::printf("}\n");
+}
+
+// texelkit/runtime.h: what a runtime does around the entries, as inline C
+// outside the exported names: fill a descriptor by the sampler map's rule
+// (gen/samplers.h), and find the translation and read entries of a sampler
+// word (the map's rows), as function pointers.
+const char* kRuntimePrologue = R"(/* texelkit/runtime.h: what a runtime does around the entries, header-only (static inline C99
+ * and C++; nothing here is exported by the library):
+ *  - texelkit_fill_descriptor fills the fields of an ImageDescriptor the library reads, for an
+ *    image of 1, 2 or 3 dimensions, as the sampler map (share/doc/texelkit/sampler-map.md) and
+ *    texelkit/types.h require: the axes the image lacks get size 1, maxCoord 0, sizeF 1.0 and
+ *    pitch 0, boundsMask selects exactly the image's axes, pixels is the base;
+ *  - texelkit_sampler_entries finds the translation and read entries that serve an OpenCL
+ *    sampler word on an image of a format and dimension (the sampler map's rows), as function
+ *    pointers, or refuses a combination that has none;
+ *  - texelkit_format_from_cl maps an OpenCL channel order and data type to a format.
+ * Each returns TEXELKIT_OK (0) or a negative TEXELKIT_E_ code.
+ * Generated by texelkit-gen from the format table and the sampler map; do not edit.
+ */
+#ifndef TEXELKIT_RUNTIME_H
+#define TEXELKIT_RUNTIME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "texelkit/texelkit.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  TEXELKIT_OK = 0,
+  TEXELKIT_E_FORMAT = -1,     /* not a format of the table (or no format has that OpenCL order and type) */
+  TEXELKIT_E_DIMENSIONS = -2, /* dimensions not 1, 2 or 3; a group size not 0, 4, 8 or 16 */
+  TEXELKIT_E_EXTENT = -3,     /* an axis of the image below 1 or above 16777216 (sizeF holds it exactly),
+                               * or an axis it lacks given as other than 0 or 1 */
+  TEXELKIT_E_PITCH = -4,      /* a row pitch below width x texel bytes or not a multiple of the texel
+                               * bytes, a slice pitch below row pitch x height or not a multiple of the
+                               * row pitch, or a pitch above INT32_MAX */
+  TEXELKIT_E_POINTER = -5,    /* a null descriptor, base or result, a descriptor not 16-byte aligned, or
+                               * the base of a format with 16-byte texels not 16-byte aligned */
+  TEXELKIT_E_SAMPLER = -6,    /* bits outside the sampler word's fields, an addressing value that names
+                               * no mode, or no filter or both */
+  TEXELKIT_E_NO_ENTRY = -7    /* no entries serve the combination: REPEAT or MIRRORED_REPEAT with
+                               * unnormalized coordinates, linear filtering of a format without linear
+                               * reads or with integer coordinates, integer coordinates with normalized
+                               * ones or a wrapping mode, a group read other than a 2D integer NONE or
+                               * CLAMP read of a format with group reads (16 work-items: clang only).
+                               * A runtime that must bind something binds the fallback entries (see the
+                               * sampler map), which return zeros. */
+};
+)";
+
+void print_runtime_header(const Tables& t) {
+  std::printf("%s", kRuntimePrologue);
+  // The formats.
+  std::printf("\n/* The formats, in the order of texelkit/formats.def. */\ntypedef enum TexelkitFormat {\n");
+  for (const Format& f : kFormats) std::printf("  TEXELKIT_FORMAT_%s,\n", f.name.c_str());
+  std::printf("  TEXELKIT_FORMAT_COUNT\n} TexelkitFormat;\n\n");
+  std::printf("/* Bytes per texel of a format (what pitch.x holds), 0 for a value that is no format. */\n"
+              "static inline int texelkit_format_texel_bytes(int format) {\n  switch (format) {\n");
+  for (const Format& f : kFormats) std::printf("    case TEXELKIT_FORMAT_%s: return %d;\n", f.name.c_str(), f.bytes);
+  std::printf("    default: return 0;\n  }\n}\n\n");
+  std::printf("/* The format of an OpenCL channel order and data type (cl_image_format's two fields), or\n"
+              " * TEXELKIT_E_FORMAT. */\n"
+              "static inline int texelkit_format_from_cl(uint32_t channel_order, uint32_t channel_data_type) {\n");
+  for (const Format& f : kFormats)
+    std::printf("  if (channel_order == 0x%X && channel_data_type == 0x%X) return TEXELKIT_FORMAT_%s;\n",
+                gen::cl_channel_order(f.order), gen::cl_channel_type(f.type), f.name.c_str());
+  std::printf("  return TEXELKIT_E_FORMAT;\n}\n\n");
+
+  // The descriptor, lane by lane from the sampler map's rule.
+  std::printf(
+      "/* Fills the fields of *descriptor the library reads (pixels, maxCoord, size, pitch, sizeF,\n"
+      " * boundsMask; the runtime's own bytes stay as they are) for an image of the format with dimensions\n"
+      " * 1, 2 or 3. width, height and depth are its extents: an axis the image lacks is given as 0 or 1.\n"
+      " * row_pitch and slice_pitch are bytes, 0 for tightly packed (width x texel bytes, row pitch x\n"
+      " * height); an axis the image lacks takes no pitch (the argument is ignored, pitch 0 is stored).\n"
+      " * base is the address of texel (0, 0, 0); 16-byte texels must be 16-byte aligned, so their base is.\n"
+      " * A refused fill writes nothing. */\n"
+      "static inline int texelkit_fill_descriptor(ImageDescriptor* descriptor, int format, int dimensions,\n"
+      "                                           size_t width, size_t height, size_t depth,\n"
+      "                                           size_t row_pitch, size_t slice_pitch, const void* base) {\n"
+      "  const size_t most = (size_t)1 << 24;\n"
+      "  int32_t texel_bytes = texelkit_format_texel_bytes(format), row_bytes, slice_bytes;\n"
+      "  int32_t w = (int32_t)width, h = (int32_t)height, d = (int32_t)depth;\n"
+      "  if (texel_bytes == 0) return TEXELKIT_E_FORMAT;\n"
+      "  if (!descriptor || !base || ((uintptr_t)descriptor & 15) != 0 || (texel_bytes == 16 && ((uintptr_t)base & 15) != 0))\n"
+      "    return TEXELKIT_E_POINTER;\n"
+      "  if (dimensions < 1 || dimensions > 3) return TEXELKIT_E_DIMENSIONS;\n"
+      "  if (width < 1 || width > most || (dimensions >= 2 ? height < 1 || height > most : height > 1) ||\n"
+      "      (dimensions == 3 ? depth < 1 || depth > most : depth > 1))\n"
+      "    return TEXELKIT_E_EXTENT;\n"
+      "  if (dimensions < 2) row_pitch = 0;\n"
+      "  if (dimensions < 3) slice_pitch = 0;\n"
+      "  if (row_pitch == 0 && dimensions >= 2) row_pitch = width * (size_t)texel_bytes;\n"
+      "  if (slice_pitch == 0 && dimensions == 3) slice_pitch = row_pitch * height;\n"
+      "  if ((dimensions >= 2 && (row_pitch < width * (size_t)texel_bytes || row_pitch %% (size_t)texel_bytes != 0)) ||\n"
+      "      (dimensions == 3 && (slice_pitch < row_pitch * height || slice_pitch %% row_pitch != 0)) ||\n"
+      "      row_pitch > INT32_MAX || slice_pitch > INT32_MAX)\n"
+      "    return TEXELKIT_E_PITCH;\n"
+      "  row_bytes = (int32_t)row_pitch;\n"
+      "  slice_bytes = (int32_t)slice_pitch;\n"
+      "  (void)w, (void)h, (void)d, (void)row_bytes, (void)slice_bytes;\n"
+      "  descriptor->pixels = base;\n"
+      "  switch (dimensions) {\n");
+  // The rule's quantities as the function's variables.
+  auto lane_expression = [](const gen::DescriptorLane& l, bool as_float) {
+    static const std::map<std::string, std::string> variables = {
+        {"width", "w"}, {"height", "h"}, {"depth", "d"}, {"texel_bytes", "texel_bytes"},
+        {"row_bytes", "row_bytes"}, {"slice_bytes", "slice_bytes"}};
+    if (l.of.empty()) return as_float ? l.constant + "f" : l.constant;
+    std::string v = variables.at(l.of) + (l.add ? " - " + std::to_string(-l.add) : "");
+    return as_float ? "(float)" + v : v;
+  };
+  for (int dim = 1; dim <= 3; ++dim) {
+    std::printf("    case %d: {\n", dim);
+    for (const char* field : {"maxCoord", "size", "pitch", "sizeF"}) {
+      bool is_float = std::string(field) == "sizeF";
+      std::string lanes;
+      for (int lane = 0; lane < 4; ++lane)
+        lanes += (lane ? ", " : "") + lane_expression(gen::descriptor_lane(field, lane, dim), is_float);
+      std::printf("      %s %s = {%s};\n      descriptor->%s = %s;\n", is_float ? "tk_float4" : "tk_int4", field,
+                  lanes.c_str(), field, field);
+    }
+    std::printf("      descriptor->boundsMask = 0x%04X;\n      break;\n    }\n", gen::descriptor_bounds_mask(dim));
+  }
+  std::printf("  }\n  return TEXELKIT_OK;\n}\n\n");
+
+  // The entries of a sampler.
+  std::printf(
+      "/* The entries of one sampler on one image, as texelkit_sampler_entries finds them: the\n"
+      " * translation (none: the coordinate goes to the read as it is), then the read, each under the\n"
+      " * member of its union that its kind names, with the entries' names. */\n"
+      "enum { TEXELKIT_TRANSLATE_NONE, TEXELKIT_TRANSLATE_NEAREST, TEXELKIT_TRANSLATE_LINEAR, TEXELKIT_TRANSLATE_INTEGER };\n"
+      "enum { TEXELKIT_READ_NEAREST_FLOAT, TEXELKIT_READ_NEAREST_INT, TEXELKIT_READ_NEAREST_UINT, TEXELKIT_READ_LINEAR,\n"
+      "       TEXELKIT_READ_GROUP4, TEXELKIT_READ_GROUP8, TEXELKIT_READ_GROUP16 };\n"
+      "typedef struct TexelkitSamplerEntries {\n"
+      "  int translate_kind;\n"
+      "  union {\n"
+      "    tk_int4 (*nearest)(tk_float4 coord, const ImageDescriptor* image);\n"
+      "    tk_float4 (*linear)(tk_float4 coord, const ImageDescriptor* image, tk_int4* out0, tk_int4* out1);\n"
+      "    tk_int4 (*integer)(tk_int4 coord, const ImageDescriptor* image);\n"
+      "  } translate;\n"
+      "  const char* translate_name; /* NULL for none */\n"
+      "  int read_kind;\n"
+      "  union {\n"
+      "    tk_float4 (*nearest_float)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
+      "    tk_int4 (*nearest_int)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
+      "    tk_uint4 (*nearest_uint)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
+      "    tk_float4 (*linear)(tk_int4 coord0, tk_int4 coord1, tk_float4 weights, const ImageDescriptor* image,\n"
+      "                        const void* base);\n"
+      "    void (*group4)(const ImageDescriptor* image, tk_int4 x, tk_int4 y, const void* base, tk_uint4* outR,\n"
+      "                   tk_uint4* outG, tk_uint4* outB, tk_uint4* outA);\n"
+      "    void (*group8)(const ImageDescriptor* image, tk_int8 x, tk_int8 y, const void* base, tk_uint8* outR,\n"
+      "                   tk_uint8* outG, tk_uint8* outB, tk_uint8* outA);\n"
+      "#if defined(__clang__)\n"
+      "    void (*group16)(const ImageDescriptor* image, tk_int16 x, tk_int16 y, const void* base, tk_uint16* outR,\n"
+      "                    tk_uint16* outG, tk_uint16* outB, tk_uint16* outA);\n"
+      "#endif\n"
+      "  } read;\n"
+      "  const char* read_name;\n"
+      "} TexelkitSamplerEntries;\n\n");
+  // One function per read the rows name: the entry of each format that has it.
+  std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
+  std::vector<std::string> reads;
+  for (const gen::SamplerRow& r : rows)
+    if (std::find(reads.begin(), reads.end(), r.read) == reads.end()) reads.push_back(r.read);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    bool wide = reads[i].rfind("soa16_", 0) == 0;
+    if (wide) std::printf("#if defined(__clang__)\n");
+    std::printf("/* %s */\nstatic inline int texelkit_read_%zu_(int format, TexelkitSamplerEntries* out) {\n"
+                "  switch (format) {\n", replace_all(reads[i], "%F", "<FORMAT>").c_str(), i);
+    for (const Format& f : kFormats) {
+      const Entry* e = entry_named(t, replace_all(reads[i], "%F", f.name));
+      if (!e) continue;
+      std::string kind, member;
+      if (e->family == "read_linear") kind = "LINEAR", member = "linear";
+      else if (e->group) kind = "GROUP" + std::to_string(e->group), member = "group" + std::to_string(e->group);
+      else if (e->result == "float4") kind = "NEAREST_FLOAT", member = "nearest_float";
+      else if (e->result == "int4") kind = "NEAREST_INT", member = "nearest_int";
+      else kind = "NEAREST_UINT", member = "nearest_uint";
+      std::printf("    case TEXELKIT_FORMAT_%s: out->read_kind = TEXELKIT_READ_%s; out->read.%s = %s; "
+                  "out->read_name = \"%s\"; return TEXELKIT_OK;\n",
+                  f.name.c_str(), kind.c_str(), member.c_str(), e->c_name.c_str(), e->c_name.c_str());
+    }
+    std::printf("    default: return TEXELKIT_E_NO_ENTRY;\n  }\n}\n");
+    if (wide) std::printf("#endif\n");
+  }
+  std::printf(
+      "\n/* Finds the entries that serve an image read with the OpenCL sampler word sampler (the CLK_ bits\n"
+      " * of addressing mode, filter and normalization) and float coordinates, or with integer ones\n"
+      " * (integer_coordinates not 0; also the reads without a sampler, given as CLK_ADDRESS_NONE |\n"
+      " * CLK_FILTER_NEAREST), on an image of the format with dimensions 1, 2 or 3; group 4, 8 or 16 for\n"
+      " * the group read of that many work-items, 0 for one. */\n"
+      "static inline int texelkit_sampler_entries(uint32_t sampler, int integer_coordinates, int format, int dimensions,\n"
+      "                                           int group, TexelkitSamplerEntries* out) {\n"
+      "  uint32_t addressing = sampler & 0x%X, filter = sampler & 0x%X, normalized = sampler & 0x%X;\n"
+      "  if (!out) return TEXELKIT_E_POINTER;\n"
+      "  if (texelkit_format_texel_bytes(format) == 0) return TEXELKIT_E_FORMAT;\n"
+      "  if (dimensions < 1 || dimensions > 3 || (group != 0 && group != 4 && group != 8 && group != 16))\n"
+      "    return TEXELKIT_E_DIMENSIONS;\n"
+      "  if ((sampler & ~0x%Xu) != 0",
+      gen::sampler_field_mask("addressing"), gen::sampler_field_mask("filter"), gen::sampler_field_mask("normalized"),
+      gen::sampler_field_mask("addressing") | gen::sampler_field_mask("filter") | gen::sampler_field_mask("normalized"));
+  // Every field's value names one of its words.
+  for (const char* field : {"addressing", "filter"}) {
+    std::string test;
+    for (const gen::SamplerWord& w : gen::sampler_words())
+      if (w.field == std::string(field)) test += (test.empty() ? "" : " && ") + std::string(field) + " != 0x" +
+                                                  [&] { char b[16]; std::snprintf(b, sizeof b, "%X", w.value); return std::string(b); }();
+    std::printf(" ||\n      (%s)", test.c_str());
+  }
+  std::printf(")\n    return TEXELKIT_E_SAMPLER;\n  out->translate_kind = TEXELKIT_TRANSLATE_NONE;\n"
+              "  out->translate.nearest = 0;\n  out->translate_name = 0;\n");
+  auto word_value = [](const std::string& field, const std::string& means) {
+    for (const gen::SamplerWord& w : gen::sampler_words())
+      if (w.field == field && w.means == means) return w.value;
+    std::fprintf(stderr, "texelkit-gen: no sampler word for %s %s\n", field.c_str(), means.c_str());
+    std::exit(1);
+  };
+  for (const gen::SamplerRow& r : rows) {
+    size_t read = std::find(reads.begin(), reads.end(), r.read) - reads.begin();
+    std::string coordinates = r.coordinates == "integer" ? "integer_coordinates && normalized == 0x0"
+                              : "!integer_coordinates && normalized == 0x" +
+                                    std::string(r.coordinates == "normalized" ? "1" : "0");
+    bool wide = r.group == 16;
+    if (wide) std::printf("#if defined(__clang__)\n");
+    std::printf("  if (addressing == 0x%X && filter == 0x%X && %s && dimensions == %d && group == %d) {\n",
+                word_value("addressing", r.addressing), word_value("filter", r.filter), coordinates.c_str(), r.dim,
+                r.group);
+    if (!r.translation.empty()) {
+      const Entry* e = entry_named(t, r.translation);
+      std::string kind = e->family == "translate_linear" ? "LINEAR"
+                         : e->param_list.front().type == "int4" ? "INTEGER" : "NEAREST";
+      std::string member = kind == "LINEAR" ? "linear" : kind == "INTEGER" ? "integer" : "nearest";
+      std::printf("    out->translate_kind = TEXELKIT_TRANSLATE_%s;\n    out->translate.%s = %s;\n"
+                  "    out->translate_name = \"%s\";\n",
+                  kind.c_str(), member.c_str(), e->c_name.c_str(), e->c_name.c_str());
+    }
+    std::printf("    return texelkit_read_%zu_(format, out);\n  }\n", read);
+    if (wide) std::printf("#endif\n");
+  }
+  std::printf("  return TEXELKIT_E_NO_ENTRY;\n}\n\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* TEXELKIT_RUNTIME_H */\n");
 }
 
 // Writes one output to standard output; false for an unknown one.
@@ -796,6 +1187,8 @@ bool emit(const Tables& t, const std::string& what) {
     print_manifest(t);
   } else if (what == "sampler-map") {
     print_sampler_map_md(t);
+  } else if (what == "runtime-header") {
+    print_runtime_header(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return false;
@@ -808,7 +1201,8 @@ bool emit(const Tables& t, const std::string& what) {
 // texelkit-gen OUTPUT prints one output; texelkit-gen --write OUTPUT=PATH...
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
-  const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map\n"
+  const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
+                      "runtime-header\n"
                       "       texelkit-gen --write OUTPUT=PATH...\n";
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);

@@ -7,8 +7,11 @@
 # sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
 # the fuzz targets), python3 (the build's small scripts, texelkit-query) with
 # python3-jsonschema (the manifest's schema test), pkgconf (the pkg-config
-# consumers of the installed tree) and abigail-tools (abidw and abidiff: the
-# ABI baseline test). Runs apt-get when root, otherwise prints the command to
+# consumers of the installed tree), abigail-tools (abidw and abidiff: the
+# ABI baseline test) and the i386 C++ runtime as Debian packages it
+# (libstdc++6:i386: the packages' dependencies are computed from the
+# libraries the binaries find, which must be the i386 multiarch ones, not
+# the compilers' lib32 copies). Runs apt-get when root, otherwise prints the command to
 # run. Extra package names given as arguments are added to the list
 # (tools/run-bench.sh passes --with-peer and gnuplot-nox).
 set -euo pipefail
@@ -33,7 +36,8 @@ for arg in "$@"; do
   esac
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
-          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 "${extra[@]}")
+          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libstdc++6:i386
+          "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

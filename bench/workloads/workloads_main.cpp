@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../options.h"
+#include "texelkit/runtime.h"
 #include "texelkit/texelkit.h"
 #include "workloads.h"
 
@@ -113,13 +114,21 @@ struct Image {
     bytes = tb * size_t(w) * h * d;
     base = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
     std::memset(base, 0, bytes);
-    desc.pixels = base;
-    desc.size = tk_int4{w, h, d, 1};
-    desc.maxCoord = tk_int4{w - 1, h - 1, d - 1, 0};
-    desc.sizeF = tk_float4{float(w), float(h), float(d), 1.0f};
-    // A 2D image has no z axis: pitch.z 0 keeps z = 0 or -1 on texel (x, y).
-    desc.pitch = tk_int4{int(tb), int(tb) * w, d > 1 ? int(tb) * w * h : 0, 0};
-    desc.boundsMask = d > 1 ? 0x0FFF : 0x00FF;
+    // Packed rows and slices; a 2D image's z axis gets pitch 0, which keeps z = 0 or -1 on texel (x, y).
+    if (texelkit_fill_descriptor(&desc, format_of(texel), d > 1 ? 3 : 2, size_t(w), size_t(h), size_t(d), 0, 0, base) !=
+        TEXELKIT_OK)
+      std::abort();
+  }
+  static int format_of(wl::Texel t) {
+    switch (t) {
+      case wl::Texel::Uint8x4: return TEXELKIT_FORMAT_RGBA_UNSIGNED_INT8;
+      case wl::Texel::Unorm8x4: return TEXELKIT_FORMAT_RGBA_UNORM_INT8;
+      case wl::Texel::Floatx4: return TEXELKIT_FORMAT_RGBA_FLOAT;
+      case wl::Texel::Float1: return TEXELKIT_FORMAT_R_FLOAT;
+      case wl::Texel::Halfx4: return TEXELKIT_FORMAT_RGBA_HALF_FLOAT;
+      case wl::Texel::None: break;
+    }
+    return -1;
   }
   ~Image() { std::free(base); }
   Image(const Image&) = delete;

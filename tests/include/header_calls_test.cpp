@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support/test_image.h"
 
@@ -17,6 +18,21 @@ tk_float4 tkcl_load_rgba_unorm8(tk_int4, const ImageDescriptor*, void*);
 tk_float4 tkcl_undefined_float(tk_int4, const ImageDescriptor*, const void*);
 void tkcl_soa8_undefined(const ImageDescriptor*, tk_int8, tk_uint8*);
 uint32_t tkcl_sampler(uint32_t);
+
+// cl_images.cl, as a runtime calls a kernel: an image is its descriptor's address.
+#define TKCL_DECLARE(language)                                                                                 \
+  TKCL_DECLARE_TYPE(language, image1d_t) TKCL_DECLARE_TYPE(language, image1d_buffer_t)                        \
+  TKCL_DECLARE_TYPE(language, image1d_array_t) TKCL_DECLARE_TYPE(language, image2d_t)                         \
+  TKCL_DECLARE_TYPE(language, image2d_array_t) TKCL_DECLARE_TYPE(language, image3d_t)                         \
+  TKCL_DECLARE_TYPE(language, image2d_depth_t) TKCL_DECLARE_TYPE(language, image2d_array_depth_t)             \
+  tk_float4 tkcl_##language##_read_image2d(const ImageDescriptor*, tk_int4, const void*);                      \
+  uint32_t tkcl_##language##_bounds_image3d(const ImageDescriptor*, tk_int4);
+#define TKCL_DECLARE_TYPE(language, type)                                                                      \
+  const ImageDescriptor* tkcl_##language##_##type##_read_only(const ImageDescriptor*);                        \
+  const ImageDescriptor* tkcl_##language##_##type##_write_only(const ImageDescriptor*);                       \
+  const ImageDescriptor* tkcl_##language##_##type##_read_write(const ImageDescriptor*);
+TKCL_DECLARE(plain)
+TKCL_DECLARE(spaces)
 }
 
 namespace {
@@ -55,6 +71,36 @@ TEST_P(HeaderCalls, SampleOfEntriesGivesTheLibraryResults) {
   for (const tk_uint8& v : out) EXPECT_TRUE(tktest::same_bits(v, tk_uint8{0, 0, 0, 0, 0, 0, 0, 0}));
 
   EXPECT_EQ(c.sampler(0xFFFFFFFFu), 0xFFFFFFFFu);
+}
+
+using DescriptorOf = const ImageDescriptor* (*)(const ImageDescriptor*);
+#define TKCL_TYPE(language, type) \
+  tkcl_##language##_##type##_read_only, tkcl_##language##_##type##_write_only, tkcl_##language##_##type##_read_write
+#define TKCL_ALL(language)                                                                                      \
+  {TKCL_TYPE(language, image1d_t), TKCL_TYPE(language, image1d_buffer_t), TKCL_TYPE(language, image1d_array_t), \
+   TKCL_TYPE(language, image2d_t), TKCL_TYPE(language, image2d_array_t), TKCL_TYPE(language, image3d_t),         \
+   TKCL_TYPE(language, image2d_depth_t), TKCL_TYPE(language, image2d_array_depth_t)}
+
+// texelkit_image_descriptor gives every image type's descriptor, and entries called on it read the image.
+TEST(KernelImages, EveryImageTypeGivesItsDescriptor) {
+  unsigned char texels[3][4][4];
+  for (int i = 0; i < 48; ++i) (&texels[0][0][0])[i] = static_cast<unsigned char>(i * 3 + 2);
+  alignas(16) ImageDescriptor image = tktest::make_descriptor(4, 3, 1, 4, 0x00FF);
+  struct Language {
+    const char* name;
+    std::vector<DescriptorOf> descriptor_of;
+    tk_float4 (*read)(const ImageDescriptor*, tk_int4, const void*);
+    uint32_t (*bounds)(const ImageDescriptor*, tk_int4);
+  } languages[] = {{"plain", TKCL_ALL(plain), tkcl_plain_read_image2d, tkcl_plain_bounds_image3d},
+                   {"address spaces", TKCL_ALL(spaces), tkcl_spaces_read_image2d, tkcl_spaces_bounds_image3d}};
+  for (const Language& l : languages) {
+    ASSERT_EQ(l.descriptor_of.size(), 24u);
+    for (DescriptorOf d : l.descriptor_of) EXPECT_EQ(d(&image), &image) << l.name;
+    tk_float4 direct = read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8(tk_int4{3, 2, 0, 0}, &image, texels);
+    EXPECT_TRUE(tktest::same_bits(l.read(&image, tk_int4{3, 2, 0, 0}, texels), direct)) << l.name;
+    EXPECT_TRUE(tktest::same_bits(l.read(&image, tk_int4{4, 2, 0, 0}, texels), tk_float4{0, 0, 0, 0})) << l.name;
+    EXPECT_EQ(l.bounds(&image, tk_int4{1, 3, 0, 0}), 0x00F0u) << l.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HeaderCalls,

@@ -2,13 +2,14 @@
 # headers_compile.sh INCLUDE_DIR... : the public headers compile as C99 (clang
 # and gcc -m32), as C++ (clang++ and g++ -m32) and as OpenCL C 2.0 for i386,
 # and as C99 and C++ for x86-64 (the library's second form); a compile they
-# cannot serve (another architecture, OpenCL C before 2.0) stops with exactly
-# one error, the header's own message.
+# cannot serve (another architecture, OpenCL C before 2.0, a compile without
+# AVX2, FMA or F16C) stops with exactly one error, the header's own message.
 set -euo pipefail
 inc=()
 for d in "$@"; do inc+=(-I"$d"); done
 cpu=(-mavx2 -mfma -mf16c)
 src='#include "texelkit/texelkit.h"
+#include "texelkit/runtime.h"
 int main(void) { return 0; }'
 strict=(-Wall -Wextra -Werror -fsyntax-only)
 echo "$src" | clang --target=i386-unknown-linux-gnu "${cpu[@]}" -std=c99 "${strict[@]}" "${inc[@]}" -x c -
@@ -45,7 +46,22 @@ for header in texelkit.h types.h; do
   echo "#include \"texelkit/$header\"" | refuses "$bits" clang++ --target=aarch64-linux-gnu -x c++
 done
 echo '#include "texelkit/texelkit_cl.h"' |
-  refuses 'needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0' clang --target=i386-unknown-linux-gnu -x cl
+  refuses 'needs OpenCL C 2.0 or later: compile with -x cl -cl-std=CL2.0' clang --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -x cl
+# An i386 compile without one of the CPU features the calling form and the
+# inlined code need stops with one line naming exactly the missing flags
+# (every set of them, from clang and GCC, C, C++ and OpenCL C).
+features=(-mavx2 -mfma -mf16c)
+for missing in 1 2 3 4 5 6 7; do
+  given=() absent=()
+  for i in 0 1 2; do
+    if (( missing & (1 << i) )); then absent+=("${features[$i]}"); else given+=("${features[$i]}"); fi
+  done
+  message="add ${absent[*]} (missing:"
+  echo '#include "texelkit/texelkit.h"' | refuses "$message" clang --target=i386-unknown-linux-gnu "${given[@]}" -x c
+  echo '#include "texelkit/texelkit.h"' | refuses "$message" g++ -m32 "${given[@]}" -x c++
+  echo '#include "texelkit/texelkit_cl.h"' |
+    refuses "$message" clang --target=i386-unknown-linux-gnu "${given[@]}" -x cl -cl-std=CL2.0
+done
 echo '#include "texelkit/texelkit_cl.h"' | refuses "$bits" clang --target=aarch64-linux-gnu -x cl -cl-std=CL2.0
 # A GCC call of an entry with a vector wider than 256 bits (GCC passes those in
 # memory, the library takes them in ymm parts) stops at compile time, for
@@ -65,4 +81,4 @@ $call"
   fi
   rm -f "$log"
 done
-echo "headers compile as C99, C++ and OpenCL C (i386) and as C99 and C++ (x86-64), and refuse other compiles in one line, and GCC calls of entries with vectors wider than 256 bits"
+echo "headers compile as C99, C++ and OpenCL C (i386) and as C99 and C++ (x86-64), and refuse other compiles (another architecture, no AVX2, FMA or F16C) in one line, and GCC calls of entries with vectors wider than 256 bits"

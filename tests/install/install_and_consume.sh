@@ -20,6 +20,13 @@ libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir texelkit)
 # The bitcode module, found through both.
 bitcode=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=bitcode texelkit)
 test -f "$bitcode"
+# Named by its target, with the old name a link to it, and the LLVM version that wrote it stated.
+triple=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=bitcode_triple texelkit)
+llvm=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=bitcode_llvm_version texelkit)
+[ "$(basename "$bitcode")" = "texelkit-$triple.bc" ] && [ "$triple" = i386-unknown-linux-gnu ]
+[ "$(readlink "$(dirname "$bitcode")/texelkit.bc")" = "texelkit-$triple.bc" ]
+writer=$(llvm-bcanalyzer -dump "$bitcode" | awk -F"'" '/record string = .LLVM/ && !v { v = $2 } END { print v }')
+[ "${writer%%.*}" = "LLVM$llvm" ] || { echo "install: the bitcode is $writer's, pkg-config says LLVM $llvm" >&2; exit 1; }
 mkdir -p "$prefix/bitcode-probe"
 cat >"$prefix/bitcode-probe/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.20)

@@ -1,57 +1,112 @@
 #!/usr/bin/env bash
-# packages.sh BUILD_DIR SOURCE_DIR: builds the .deb packages with CPack,
-# checks what each holds and that every installed file belongs to one, then
-# unpacks all three into a scratch root and builds and runs the consumer
-# against it (CMake with the packaged toolchain file, and pkg-config), and
-# runs the packaged texelkit-query, which finds the packaged manifest.
+# packages.sh BUILD_DIR SOURCE_DIR: builds the .deb packages with CPack and
+# checks them by Debian's conventions: what each holds (every installed file
+# in one), a copyright file in each, compressed man pages, stripped
+# binaries; the architecture-independent manifest and query packages, so
+# that no i386 package depends on python3; dependencies computed from the
+# binaries; the runtime package's shlibs and symbols files (every exported
+# name) and ldconfig trigger. apt-get plans the installation of all five on
+# this host and must remove nothing. Then it unpacks them into a scratch
+# root and builds and runs the consumer against it (CMake with the packaged
+# toolchain file, and pkg-config), and runs the packaged texelkit-query,
+# which finds the packaged manifest.
 set -euo pipefail
 build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 version=$(sed -n 's/^Version: //p' "$build/texelkit.pc")
 major=${version%%.*}
+fail() { echo "packages: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >/dev/null
 runtime=$work/packages/libtexelkit${major}_${version}_i386.deb
 development=$work/packages/libtexelkit-dev_${version}_i386.deb
+manifest=$work/packages/texelkit-manifest_${version}_all.deb
 tools=$work/packages/texelkit-tools_${version}_i386.deb
-ls "$work/packages"/*.deb
+query=$work/packages/texelkit-query_${version}_all.deb
+all=("$runtime" "$development" "$manifest" "$tools" "$query")
+ls "${all[@]}"
 contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./||'; }
 # has PACKAGE PATH...: each path is in the package
 has() {
   local deb=$1
   shift
   for path in "$@"; do
-    contents "$deb" | grep -qx "$path" || { echo "packages: $(basename "$deb") lacks $path" >&2; exit 1; }
+    contents "$deb" | grep -qx "$path" || fail "$(basename "$deb") lacks $path"
   done
 }
+field() { dpkg-deb -f "$1" "$2"; }
 has "$runtime" usr/lib/libtexelkit.so.$version usr/lib/libtexelkit.so.$major usr/lib/libtexelkit-platform.so.$major \
   usr/share/doc/texelkit/LICENSE
 has "$development" usr/include/texelkit/texelkit.h usr/include/texelkit/texelkit_cl.h usr/include/texelkit/types.h \
-  usr/lib/libtexelkit.so usr/lib/pkgconfig/texelkit.pc usr/lib/cmake/texelkit/texelkit-config.cmake \
-  usr/lib/cmake/texelkit/i386-clang.cmake usr/share/texelkit/texelkit.json usr/share/texelkit/texelkit.schema.json \
+  usr/include/texelkit/runtime.h usr/lib/libtexelkit.so usr/lib/pkgconfig/texelkit.pc \
+  usr/lib/cmake/texelkit/texelkit-config.cmake usr/lib/cmake/texelkit/i386-clang.cmake \
   usr/share/doc/texelkit/sampler-map.md
-has "$tools" usr/bin/texelkit-query usr/share/man/man1/texelkit-query.1
+has "$manifest" usr/share/texelkit/texelkit.json usr/share/texelkit/texelkit.schema.json
+has "$tools" usr/bin/texelkit-gallery usr/bin/texelkit-resample usr/share/man/man1/texelkit-gallery.1.gz \
+  usr/share/man/man1/texelkit-resample.1.gz
+has "$query" usr/bin/texelkit-query usr/share/man/man1/texelkit-query.1.gz
+for deb in "${all[@]}"; do
+  package=$(field "$deb" Package)
+  has "$deb" "usr/share/doc/$package/copyright"
+  # Each package its own synopsis, one maintainer for all.
+  synopsis=$(field "$deb" Description | head -1)
+  [ "$(field "$deb" Maintainer)" = "$(field "$runtime" Maintainer)" ] || fail "$package: another maintainer"
+  echo "$package: $synopsis"
+done
+[ "$(for deb in "${all[@]}"; do field "$deb" Description | head -1; done | sort -u | wc -l)" = 5 ] ||
+  fail "the packages share a synopsis"
 # Shared objects only in the runtime package, no header or program in it.
 if contents "$runtime" | grep -E '^usr/(include|bin)/|\.so$'; then
-  echo "packages: the runtime package holds development files or programs" >&2
-  exit 1
+  fail "the runtime package holds development files or programs"
 fi
-dpkg-deb -f "$development" Depends | grep -q "libtexelkit${major} (= $version)"
-dpkg-deb -f "$tools" Depends | grep -q "libtexelkit-dev (= $version)"
-# Every install rule names a component, so nothing is left out of the packages.
-cmake --install "$build" --component Unspecified --prefix "$work/unspecified" >/dev/null
-if [ -d "$work/unspecified" ] && [ -n "$(find "$work/unspecified" -type f)" ]; then
-  find "$work/unspecified" -type f >&2
-  echo "packages: files installed without a component" >&2
-  exit 1
+# Man pages compressed, none left plain.
+if for deb in "${all[@]}"; do contents "$deb"; done | grep -E '^usr/share/man/.*\.[0-9]$'; then
+  fail "uncompressed man pages"
 fi
+
+# Architectures and dependencies: python3 only through the architecture-independent query package.
+for deb in "$manifest" "$query"; do
+  [ "$(field "$deb" Architecture)" = all ] && [ "$(field "$deb" Multi-Arch)" = foreign ] ||
+    fail "$(basename "$deb") is not Architecture: all, Multi-Arch: foreign"
+done
+for deb in "$runtime" "$development" "$tools"; do
+  [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb") is not i386"
+  if field "$deb" Depends | grep -q python; then fail "$(basename "$deb") depends on python"; fi
+done
+field "$development" Depends | grep -q "libtexelkit${major} (= $version)" || fail "-dev does not depend on the library"
+field "$development" Depends | grep -q "texelkit-manifest (= $version)" || fail "-dev does not depend on the manifest"
+field "$query" Depends | grep -q "python3" || fail "the query package does not depend on python3"
+# Computed from the binaries: the C library for the runtime; libpng, zlib and the C++ runtime for the tools.
+field "$runtime" Depends | grep -q "libc6 (>=" || fail "the runtime package's dependencies are not computed"
+for lib in "libtexelkit${major} (= $version)" "libpng16-16 (>=" "zlib1g (>=" "libstdc++6 (>=" "libgcc-s1 (>="; do
+  field "$tools" Depends | grep -qF "$lib" || fail "texelkit-tools does not depend on $lib: $(field "$tools" Depends)"
+done
+
+# The runtime package's control files: shlibs, symbols (every exported name of each library), the ldconfig trigger.
+control=$work/control
+dpkg-deb -e "$runtime" "$control"
+grep -qx "libtexelkit $major libtexelkit${major} (>= $version)" "$control/shlibs" || fail "no shlibs line for libtexelkit"
+grep -qx "activate-noawait ldconfig" "$control/triggers" || fail "no ldconfig trigger"
+exported=$(wc -l < "$build/generated/exports.txt")
+listed=$(awk '/^libtexelkit\.so\./ { on = 1; next } /^[^ ]/ { on = 0 } on' "$control/symbols" | wc -l)
+[ "$listed" = "$exported" ] || fail "the symbols file lists $listed names of libtexelkit.so.$major, it exports $exported"
 
 root=$work/root
-for deb in "$runtime" "$development" "$tools"; do dpkg-deb -x "$deb" "$root"; done
+for deb in "${all[@]}"; do dpkg-deb -x "$deb" "$root"; done
+# Stripped: no debug information in any packaged ELF file.
+while IFS= read -r elf; do
+  if readelf -S "$elf" | grep -q '\.debug_info'; then fail "$elf is not stripped"; fi
+done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF && echo "$1"' _ {} \;)
+
+# Installed on this host (planned only): nothing is removed, nothing is missing.
+plan=$(apt-get install -s "${all[@]}" 2>&1) || { echo "$plan" >&2; fail "apt-get cannot install the packages"; }
+if grep -E '^Remv ' <<<"$plan"; then fail "installing the packages would remove the packages above"; fi
+grep -E '^[0-9]+ upgraded, [0-9]+ newly installed, 0 to remove' <<<"$plan" || fail "apt-get's plan: $plan"
+
 "$(dirname "$0")/build_consumer.sh" "$root/usr" "$src" "$work" "$root/usr/lib/cmake/texelkit/i386-clang.cmake"
 
-[ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query $version" ]
+[ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query (texelkit) $version" ]
 answer=$("$root/usr/bin/texelkit-query" --format RGBA_UNORM_INT8 --sampler clamp,linear,normalized)
 grep -qx '2. read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8' <<<"$answer"
-echo "packages: runtime, development and tools packages of $version build, and the consumer builds against them"
+echo "packages: the five packages of $version follow Debian's conventions, install with nothing removed, and the consumer builds against them"

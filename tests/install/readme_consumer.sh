@@ -54,7 +54,7 @@ grep -q "CMAKE_TOOLCHAIN_FILE=$prefix/lib/cmake/texelkit/i386-clang.cmake" "$wor
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 version=$(pkg-config --modversion texelkit)
 header=$(printf '#include "texelkit/texelkit.h"\nTEXELKIT_VERSION_STRING TEXELKIT_VERSION_MAJOR TEXELKIT_VERSION_MINOR TEXELKIT_VERSION_PATCH\n' |
-  clang --target=i386-unknown-linux-gnu -mavx2 -E -P -I"$prefix/include" -x c - | tail -1)
+  clang --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -E -P -I"$prefix/include" -x c - | tail -1)
 [ "$header" = "\"$version\" ${version//./ }" ] || { echo "header states $header, pkg-config $version" >&2; exit 1; }
 manifest=$(python3 -c 'import json,sys; m=json.load(open(sys.argv[1])); print(m["version"]["string"], m["soname"])' \
   "$prefix/share/texelkit/texelkit.json")

@@ -55,7 +55,7 @@ for row in manifest["samplers"]["rows"]:
                 for proto in (entries[name]["c_prototype"], entries[name]["cl_prototype"]):
                     if proto + ";" not in out:
                         failures.append("%s: %s's prototype missing" % (" ".join(argv), name))
-            if row["base"] not in out or manifest["samplers"]["descriptor"]["%dD" % row["dim"]]["boundsMask"] not in out:
+            if row["base"] not in out or manifest["samplers"]["descriptor"]["%dD" % row["dim"]]["text"]["boundsMask"] not in out:
                 failures.append("%s: descriptor or base note missing" % " ".join(argv))
         else:
             refused += 1
@@ -127,6 +127,45 @@ for argv in (["--format", "RGBA_UNORM_INT9", "--sampler", "clamp,nearest,normali
     if code != 2 or out:
         failures.append("%s: exit %d for bad arguments" % (argv, code))
 
+# Two words for one field that disagree are refused with both named; the same word twice is one word.
+for words, pair in [("repeat,clamp,normalized", ("repeat", "clamp")),
+                    ("normalized,unnormalized,clamp", ("normalized", "unnormalized")),
+                    ("clamp,nearest,linear,normalized", ("nearest", "linear")),
+                    ("CLK_ADDRESS_CLAMP|CLK_ADDRESS_REPEAT|CLK_NORMALIZED_COORDS_TRUE",
+                     ("CLK_ADDRESS_CLAMP", "CLK_ADDRESS_REPEAT")),
+                    ("clamp,integer,normalized", ("integer", "normalized"))]:
+    code, out, err = run("--format", "RGBA_FLOAT", "--sampler", words)
+    if code != 2 or out or not all("'%s'" % w in err for w in pair) or "conflicting" not in err:
+        failures.append("--sampler %s: exit %d, %r (want exit 2 naming %s)" % (words, code, err, pair))
+code, out, _ = run("--format", "RGBA_FLOAT", "--sampler", "clamp,clamp,nearest,normalized")
+if code:
+    failures.append("a word given twice is refused")
+
+# A format in any case, or as its OpenCL channel order and data type, is the same format.
+plain = run("--format", "sRGBA_UNORM_INT8", "--sampler", "clamp,linear,normalized")
+for spelling in ("srgba_unorm_int8", "SRGBA_UNORM_INT8", "CL_sRGBA,CL_UNORM_INT8", "CLK_SRGBA|clk_unorm_int8",
+                 "cl_srgba, cl_unorm_int8"):
+    if run("--format", spelling, "--sampler", "clamp,linear,normalized") != plain:
+        failures.append("--format %s is not sRGBA_UNORM_INT8" % spelling)
+for spelling in ("CL_RGB,CL_UNORM_INT8", "CL_RGBA", "CL_RGBA,CL_UNORM_INT8,CL_FLOAT"):
+    code, out, err = run("--format", spelling, "--sampler", "clamp,nearest,normalized")
+    if code != 2 or out:
+        failures.append("--format %s: exit %d" % (spelling, code))
+
+# --json: one document, the same entries in the same order, their full records.
+for argv in (["--format", "RGBA_UNORM_INT8", "--sampler", "clamp_to_edge,linear,normalized", "--dim", "3"],
+             ["--format", "R_UNSIGNED_INT16", "--sampler", "none,nearest,integer", "--group", "8"]):
+    _, text, _ = run(*argv)
+    code, out, _ = run("--json", *argv)
+    answer = json.loads(out) if code == 0 else {}
+    if code or [e["key"] for e in answer.get("entries", [])] != re.findall(r"^\d+\. (\S+)$", text, re.M) or \
+            any(e != entries[e["key"]] for e in answer["entries"]) or \
+            answer["descriptor"] != manifest["samplers"]["descriptor"]["%dD" % answer["dim"]]:
+        failures.append("--json %s: exit %d or another answer" % (" ".join(argv), code))
+code, out, _ = run("--json", "soa4_isInsideBoundsInt")
+if code or [e["key"] for e in json.loads(out)] != ["soa4_isInsideBoundsInt_%s" % a for a in ("ro", "wo", "rw")]:
+    failures.append("--json NAME is not the list of its records")
+
 code, out, _ = run("read_sample_NEAREST_CLAMP_RGBA_FLOAT")
 if code or json.loads(out) != entries["read_sample_NEAREST_CLAMP_RGBA_FLOAT"]:
     failures.append("NAME does not print the entry's record")
@@ -138,7 +177,7 @@ if code != 1 or "no entry" not in err:
     failures.append("an unknown name: exit %d" % code)
 
 version = subprocess.run([query_path, "--version"], capture_output=True, text=True)
-if version.returncode or version.stdout.strip() != "texelkit-query " + manifest["version"]["string"]:
+if version.returncode or version.stdout.strip() != "texelkit-query (texelkit) " + manifest["version"]["string"]:
     failures.append("--version: %r" % version.stdout)
 program = subprocess.run([query_path, "--manifest", manifest_path, "--format", "R_FLOAT", "--sampler",
                           "repeat,linear,normalized", "--dim", "3"], capture_output=True, text=True)

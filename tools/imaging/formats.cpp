@@ -7,7 +7,7 @@ const std::vector<Format>& float_formats() {
 #define TKIMG_FLOAT_CLASS_0(...)
 #define TKIMG_FLOAT_CLASS_1(...) __VA_ARGS__
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                         \
-  TKIMG_FLOAT_CLASS_##LIN({#O "_" #T, BYTES, write_sample_##O##_##T, load_pixel_##O##_##T,                 \
+  TKIMG_FLOAT_CLASS_##LIN({#O "_" #T, TEXELKIT_FORMAT_##O##_##T, BYTES, write_sample_##O##_##T, load_pixel_##O##_##T,                 \
                           read_sample_NEAREST_CLAMP_##O##_##T,                                             \
                           read_sample_NEAREST_NO_CLAMP_##O##_##T, read_sample_LINEAR2D_CLAMP_##O##_##T, \
                           read_sample_LINEAR2D_NO_CLAMP_##O##_##T},)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "texelkit/runtime.h"
 #include "texelkit/texelkit.h"
 
 namespace tkimg {
@@ -16,6 +17,7 @@ using LinearRead = tk_float4 (*)(tk_int4 coord0, tk_int4 coord1, tk_float4 weigh
 
 struct Format {
   const char* name;  // e.g. "RGBA_UNORM_INT8"
+  int index;         // TEXELKIT_FORMAT_<name> of texelkit/runtime.h
   int bytes;         // texel size
   WriteEntry write;
   LoadEntry load;  // load_pixel: the decoding every read applies

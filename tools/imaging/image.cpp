@@ -30,14 +30,10 @@ TexelImage::TexelImage(const Format& format, int width, int height)
 
   descriptor_.reset(new ImageDescriptor);
   std::memset(descriptor_.get(), 0, sizeof(ImageDescriptor));
-  ImageDescriptor& d = *descriptor_;
-  d.pixels = texels_.get();
-  d.size = tk_int4{width, height, 1, 1};
-  d.maxCoord = tk_int4{width - 1, height - 1, 0, 0};
-  d.sizeF = tk_float4{float(width), float(height), 1.0f, 1.0f};
-  // A 2D image: no slice or fourth-lane step, and only x and y are tested.
-  d.pitch = tk_int4{format.bytes, int(row_bytes_), 0, 0};
-  d.boundsMask = 0x00FF;
+  if (texelkit_fill_descriptor(descriptor_.get(), format.index, 2, size_t(width), size_t(height), 1, row_bytes_, 0,
+                               texels_.get()) != TEXELKIT_OK)
+    throw io_error("no " + std::string(format.name) + " image of " + std::to_string(width) + "x" + std::to_string(height) +
+                   " texels");
 }
 
 }  // namespace tkimg

@@ -248,7 +248,7 @@ namespace {
 class StripEncoder {
  public:
   StripEncoder(int width, int height, int depth, const uint8_t* first_row, size_t stride, int level)
-      : width_(width), height_(height), depth_(depth), first_row_(first_row), stride_(stride), level_(level),
+      : height_(height), depth_(depth), first_row_(first_row), stride_(stride), level_(level),
         row_bytes_(size_t(width) * 4 * (depth / 8)) {}
 
   std::string encode(int threads) {
@@ -358,7 +358,7 @@ class StripEncoder {
     deflateEnd(&z);
   }
 
-  int width_, height_, depth_;
+  int height_, depth_;
   const uint8_t* first_row_;
   size_t stride_;
   int level_;

@@ -100,7 +100,7 @@ while IFS= read -r elf; do
 done < <(find "$root" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF && echo "$1"' _ {} \;)
 
 # Installed on this host (planned only): nothing is removed, nothing is missing.
-plan=$(apt-get install -s "${all[@]}" 2>&1) || { echo "$plan" >&2; fail "apt-get cannot install the packages"; }
+plan=$(apt-get -o DPkg::Lock::Timeout=600 install -s "${all[@]}" 2>&1) || { echo "$plan" >&2; fail "apt-get cannot install the packages"; }
 if grep -E '^Remv ' <<<"$plan"; then fail "installing the packages would remove the packages above"; fi
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed, 0 to remove' <<<"$plan" || fail "apt-get's plan: $plan"
 

@@ -10,7 +10,11 @@
 # root and builds and runs the consumer against it (CMake with the packaged
 # toolchain file, and pkg-config), and runs the packaged texelkit-query,
 # which finds the packaged manifest.
-set -euo pipefail
+# No pipefail: the checks pipe listings into grep -q and head, which stop
+# reading at their first match, and the listing's write into the closed pipe
+# then fails by SIGPIPE (now and then, as the timing goes); a pipeline's
+# status is its last command's, the check's own.
+set -eu
 build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

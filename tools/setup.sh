@@ -31,7 +31,8 @@ for arg in "$@"; do
   esac
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
-          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 "${extra[@]}")
+          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libjpeg62-turbo-dev:i386
+          libdeflate-dev:i386 "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -78,7 +78,7 @@ const Case kCases[] = {
     {"resample", {"IN", "OUT", "--size", "16"}, 2, "--size needs WxH"},
     {"resample", {"IN", "OUT", "--size", "16x-4"}, 2, "--size needs WxH"},
     {"resample", {"IN", "OUT", "--size", "8x8", "--scale", "2"}, 2, "not both"},
-    {"resample", {"IN", "OUT", "--filter", "cubic"}, 2, "--filter needs nearest or linear"},
+    {"resample", {"IN", "OUT", "--filter", "cubic"}, 2, "--filter needs nearest, linear, box, bilinear, bicubic or lanczos3"},
     {"resample", {"IN", "OUT", "--address", "WRAP"}, 2, "unknown addressing mode 'WRAP'"},
     {"resample", {"IN", "OUT", "--format", "RGBA_UNSIGNED_INT8"}, 2, "not float-class format"},
     {"resample", {"IN", "OUT", "--alpha", "straight"}, 2, "--alpha needs premultiply or stored"},

@@ -101,7 +101,7 @@ class PremultipliedAlpha : public ::testing::TestWithParam<AlphaCase> {};
 TEST_P(PremultipliedAlpha, LeavesNoFringeAtTransparentEdges) {
   const AlphaCase& c = GetParam();
   Png in = fringe_image();
-  Png out = resample(in, {"--scale", "3", "--format", c.format});
+  Png out = resample(in, {"--scale", "3", "--format", c.format, "--filter", "linear"});
   ASSERT_EQ(out.width, 36);
   ASSERT_EQ(out.height, 30);
   for (int ch = 0; ch < 4; ++ch) {
@@ -132,8 +132,8 @@ TEST(Magnification, BlendsAsTheReadsDo) {
   Png in = fringe_image();
   for (const char* format : {"RGBA_UNORM_INT8", "RGBA_UNORM_INT16", "RGBA_HALF_FLOAT", "RGBA_FLOAT",
                              "BGRA_UNORM_INT8", "sRGBA_UNORM_INT8"}) {
-    Png clamped = resample(in, {"--scale", "3", "--format", format});
-    Png none = resample(in, {"--scale", "3", "--format", format, "--address", "NONE"});
+    Png clamped = resample(in, {"--scale", "3", "--format", format, "--filter", "linear"});
+    Png none = resample(in, {"--scale", "3", "--format", format, "--filter", "linear", "--address", "NONE"});
     ASSERT_EQ(clamped.width, none.width);
     // Output pixel o samples at (o + 0.5) / 3 - 0.5 texels: both corners
     // lie inside for o = 2 .. 3n - 3.
@@ -170,7 +170,7 @@ class AntialiasedDownscale : public ::testing::TestWithParam<int> {};
 TEST_P(AntialiasedDownscale, MatchesTheAreaReference) {
   const int f = GetParam(), n = 96;
   Png in = detail_image(n);
-  Png out = resample(in, {"--size", std::to_string(n / f) + "x" + std::to_string(n / f)});
+  Png out = resample(in, {"--size", std::to_string(n / f) + "x" + std::to_string(n / f), "--filter", "linear"});
   ASSERT_EQ(out.width, n / f);
   ASSERT_EQ(out.height, n / f);
   for (int ch = 0; ch < 4; ++ch) {
@@ -214,7 +214,8 @@ TEST(SixteenBit, RoundTripsAndFiltersAtFullPrecision) {
   Image16 in = image16(7, 5);
   write_file(dir.path("in.png"), png_bytes(in.width, in.height, 16, 2, big_endian_rows(in)));
   for (int scale : {1, 2}) {
-    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--scale", std::to_string(scale)});
+    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--scale", std::to_string(scale),
+                                           "--filter", "linear"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(read_file(dir.path("out.png"))[24], 16) << "the output is not a 16-bit PNG";
     int w, h;
@@ -254,7 +255,7 @@ TEST(LinearLight, FiltersTheDecodedValues) {
     p[3] = 255;
   });
   for (const char* scale : {"0.5", "2"}) {
-    Png out = resample(in, {"--linear-light", "--scale", scale});
+    Png out = resample(in, {"--linear-light", "--scale", scale, "--filter", "linear"});
     for (int ch = 0; ch < 3; ++ch) {
       Channel linear = [&](int x, int y) { return srgb_to_linear(in.at(x, y)[ch]); };
       for (int y = 0; y < out.height; ++y)

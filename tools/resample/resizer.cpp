@@ -434,14 +434,15 @@ void Resizer::run() {
 }
 
 // Colour divided by alpha again where the source was premultiplied, then
-// written through the output format's write entry.
+// written through the output format's write entry. Kernels with negative
+// lobes overshoot: the alpha divided by is the one written, within 0 .. 1.
 struct StoreOutput {
   bool premultiply;
   WriteEntry write;
   void operator()(tk_float4 c, uint8_t* texel) const {
     if (premultiply) {
-      float a = c[3];
-      c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
+      float a = std::min(c[3], 1.0f);
+      c = a > 0.0f ? c / tk_float4{a, a, a, c[3] / a} : tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
     }
     write(c, texel);
   }

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""texelkit-resample against Pillow (BILINEAR) and ImageMagick (-filter
-Triangle), in one sitting, on a photo, a screenshot and an RGBA icon, each
+"""texelkit-resample (--filter bilinear) against Pillow (BILINEAR) and
+ImageMagick (-filter Triangle), in one sitting, on a photo, a screenshot and an RGBA icon, each
 magnified 3x and reduced 4x:
 
 - resize alone on one core: every side pinned to one CPU (ImageMagick with
   MAGICK_THREAD_LIMIT=1), after a 0.3 s spin on that CPU that brings it to
   full speed, the resize timed inside the process (texelkit:
-  the tool's own "resize" figure, store and filter; Pillow: Image.resize of
+  the tool's own "resize" figure on stderr, store and filter; Pillow: Image.resize of
   the loaded image; ImageMagick: Wand's resize of the loaded image);
 - end to end on all cores: the wall time of one command that reads the PNG,
   resizes it and writes a PNG (zlib level 6 for texelkit and Pillow,
@@ -75,7 +75,7 @@ def resize_alone(side, args, src, w, h):
     run(pin + [sys.executable, "-c", WARM_UP])
     if side == "texelkit":
         out = run(pin + [args.tool, src, os.path.join(args.work, "alone.png"), "--size", "%dx%d" % (w, h),
-                         "--threads", "1", "--compression", "1"]).stdout
+                         "--filter", "bilinear", "--threads", "1", "--compression", "1"]).stderr
         return float(re.search(r"resize ([0-9.]+) s", out).group(1))
     if side == "Pillow":
         return float(run(pin + [sys.executable, "-c", PILLOW_RESIZE, src, str(w), str(h)]).stdout)
@@ -85,14 +85,24 @@ def resize_alone(side, args, src, w, h):
 
 def end_to_end(side, args, src, out, w, h):
     if side == "texelkit":
-        command = [args.tool, src, out, "--size", "%dx%d" % (w, h)]
+        command = [args.tool, src, out, "--size", "%dx%d" % (w, h), "--filter", "bilinear", "--quiet"]
     elif side == "Pillow":
         command = [sys.executable, "-c", PILLOW_FILE, src, out, str(w), str(h)]
     else:
         command = [args.convert, src, "-filter", "Triangle", "-resize", "%dx%d!" % (w, h), out]
     start = time.perf_counter()
-    run(command)
-    return time.perf_counter() - start
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit("resize_bench: %s failed:\n%s" % (" ".join(command), child.stderr.read().decode()))
+    PEAK[side] = max(PEAK.get(side, 0), usage.ru_maxrss)
+    return seconds
+
+
+# The largest peak resident memory (KiB) of each side's end-to-end runs of
+# the current case.
+PEAK = {}
 
 
 def premultiplied(path):
@@ -129,6 +139,7 @@ def main():
         w0, h0 = Image.open(src).size
         for op, size in OPERATIONS:
             w, h = size(w0, h0)
+            row = {"image": "%s %dx%d" % (label, w0, h0), "op": op, "size": "%dx%d" % (w, h)}
             alone = {s: [] for s in sides}
             e2e = {s: [] for s in sides}
             outs = {s: os.path.join(args.work, "%s-%s-%s.png" % (name[:-4], op[:2], s)) for s in sides}
@@ -139,11 +150,13 @@ def main():
             for s in order:
                 resize_alone(s, args, src, w, h)
                 alone[s] = [resize_alone(s, args, src, w, h) for _ in range(args.reps)]
+            PEAK.clear()
             for s in order:
                 end_to_end(s, args, src, outs[s], w, h)
                 e2e[s] = [end_to_end(s, args, src, outs[s], w, h) for _ in range(args.reps)]
             ours = premultiplied(outs["texelkit"])
-            row = {"image": "%s %dx%d" % (label, w0, h0), "op": op, "size": "%dx%d" % (w, h)}
+            row["peak"] = " / ".join("%.0f" % (PEAK[s] / 1024) for s in sides)
+            row["bytes"] = " / ".join("%.0f" % (os.path.getsize(outs[s]) / 1024) for s in sides)
             for s in sides:
                 row["alone " + s] = statistics.median(alone[s]) * 1e3
                 row["e2e " + s] = statistics.median(e2e[s]) * 1e3
@@ -164,13 +177,15 @@ def main():
 
     lines = [
         "| image | resize | output | 1 core: texelkit | Pillow | ImageMagick | all cores, end to end: texelkit | "
-        "Pillow | ImageMagick | vs Pillow max / mean | vs ImageMagick max / mean | vs area max / mean / p99 |",
-        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- | --- |",
+        "Pillow | ImageMagick | peak MiB (texelkit / Pillow / ImageMagick) | output KiB (same order) | "
+        "vs Pillow max / mean | vs ImageMagick max / mean | vs area max / mean / p99 |",
+        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- | --- | --- | --- |",
     ]
     for r in rows:
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             r["image"], r["op"], r["size"], ms(r["alone texelkit"]), ms(r["alone Pillow"]), ms(r["alone ImageMagick"]),
-            ms(r["e2e texelkit"]), ms(r["e2e Pillow"]), ms(r["e2e ImageMagick"]), r["vs Pillow"], r["vs ImageMagick"],
+            ms(r["e2e texelkit"]), ms(r["e2e Pillow"]), ms(r["e2e ImageMagick"]), r["peak"], r["bytes"],
+            r["vs Pillow"], r["vs ImageMagick"],
             r["vs area"]))
     pil = __import__("PIL").__version__
     magick = run([args.convert, "-version"]).stdout.split("\n")[0].replace("Version: ", "")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
-# ninja, the GoogleTest sources, the i386 libpng, zlib and libjpeg-turbo
-# (PNG and JPEG files of the tools and their tests: i386 multiarch is
+# ninja, the GoogleTest sources, the i386 libpng, zlib, libdeflate and
+# libjpeg-turbo (PNG and JPEG files of the tools and their tests: i386 multiarch is
 # enabled when missing), stb (PNG and JPEG files the tests write and read
 # independently of the tools), clang 14's i386
 # sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
@@ -33,7 +33,7 @@ for arg in "$@"; do
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
           python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libjpeg62-turbo-dev:i386
-          "${extra[@]}")
+          libdeflate-dev:i386 "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

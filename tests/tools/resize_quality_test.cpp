@@ -266,38 +266,47 @@ class SeparableKernel : public ::testing::TestWithParam<KernelCase> {};
 
 // Each output pixel, premultiplied, within 1 code of the kernel's sum over
 // the premultiplied input (saturated to the codes), magnified and reduced.
+// Bilinear rounds an opaque image's rows to codes after the pass across:
+// half a code there and half a code at the end, no more than 1 code in all
+// with weights that are never negative. The largest difference is printed.
 TEST_P(SeparableKernel, MatchesTheKernelReference) {
   const KernelCase& c = GetParam();
   const int w = 40, h = 30;
-  Png in = make_png(w, h, [](int x, int y, uint8_t* p) {
-    for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(y < 10 ? ((x / 3 + y + ch) & 1) * 255 : mix(x, y, ch) & 0xFF);
-    p[3] = uint8_t(x < 30 ? 255 : 40 + 20 * (x - 30));
-  });
-  Png out = resample(in, {"--size", std::to_string(c.width) + "x" + std::to_string(c.height), "--filter", c.filter});
-  ASSERT_EQ(out.width, c.width);
-  ASSERT_EQ(out.height, c.height);
-  for (int oy = 0; oy < c.height; ++oy) {
-    auto rows = weights(c.filter, h, c.height, oy);
-    for (int ox = 0; ox < c.width; ++ox) {
-      auto columns = weights(c.filter, w, c.width, ox);
-      for (int ch = 0; ch < 4; ++ch) {
-        double sum = 0;
-        for (auto [y, wy] : rows)
-          for (auto [x, wx] : columns) {
-            const uint8_t* p = in.at(x, y);
-            sum += wy * wx * (ch == 3 ? p[3] : p[ch] * p[3] / 255.0);
-          }
-        double alpha = 0;
-        for (auto [y, wy] : rows)
-          for (auto [x, wx] : columns) alpha += wy * wx * in.at(x, y)[3];
-        alpha = std::min(255.0, std::max(0.0, alpha));
-        // Colour over alpha saturates at 1 before it is multiplied again.
-        double expected = ch == 3 ? alpha : alpha > 0 ? std::min(alpha, std::max(0.0, sum)) : 0.0;
-        const uint8_t* o = out.at(ox, oy);
-        double got = ch == 3 ? o[3] : o[ch] * o[3] / 255.0;
-        ASSERT_NEAR(got, expected, 1.0 + 1e-3) << "pixel (" << ox << ", " << oy << ") channel " << ch;
+  for (bool opaque : {false, true}) {
+    Png in = make_png(w, h, [&](int x, int y, uint8_t* p) {
+      for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(y < 10 ? ((x / 3 + y + ch) & 1) * 255 : mix(x, y, ch) & 0xFF);
+      p[3] = uint8_t(x < 30 || opaque ? 255 : 40 + 20 * (x - 30));
+    });
+    Png out = resample(in, {"--size", std::to_string(c.width) + "x" + std::to_string(c.height), "--filter", c.filter});
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    double largest = 0;
+    for (int oy = 0; oy < c.height; ++oy) {
+      auto rows = weights(c.filter, h, c.height, oy);
+      const double bound = 1.0 + 1e-3;
+      for (int ox = 0; ox < c.width; ++ox) {
+        auto columns = weights(c.filter, w, c.width, ox);
+        for (int ch = 0; ch < 4; ++ch) {
+          double sum = 0, alpha = 0;
+          for (auto [y, wy] : rows)
+            for (auto [x, wx] : columns) {
+              const uint8_t* p = in.at(x, y);
+              sum += wy * wx * (ch == 3 ? p[3] : p[ch] * p[3] / 255.0);
+              alpha += wy * wx * p[3];
+            }
+          alpha = std::min(255.0, std::max(0.0, alpha));
+          // Colour over alpha saturates at 1 before it is multiplied again.
+          double expected = ch == 3 ? alpha : alpha > 0 ? std::min(alpha, std::max(0.0, sum)) : 0.0;
+          const uint8_t* o = out.at(ox, oy);
+          double got = ch == 3 ? o[3] : o[ch] * o[3] / 255.0;
+          ASSERT_NEAR(got, expected, bound) << (opaque ? "opaque " : "") << "pixel (" << ox << ", " << oy
+                                            << ") channel " << ch;
+          largest = std::max(largest, std::fabs(got - expected));
+        }
       }
     }
+    std::printf("%s %dx%d%s: largest difference %.3f codes\n", c.filter, c.width, c.height, opaque ? " opaque" : "",
+                largest);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/png_io.h"
 
 #include <png.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -325,6 +327,7 @@ class StripEncoder {
 
   std::string encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
+    if (strips == 1 && level_ > 0) return whole();
     std::vector<Strip> parts(strips);
     std::vector<std::thread> pool;
     for (int i = 0; i < strips; ++i) {
@@ -358,6 +361,34 @@ class StripEncoder {
     z_off_t length = 0;
     std::string error;
   };
+
+  // One thread: the filtered rows of the whole image deflated by
+  // libdeflate, which takes a whole buffer (and so cannot make the strips
+  // of several threads) and compresses some times faster than zlib at a
+  // like size.
+  std::string whole() const {
+    const size_t line = row_bytes_ + 1;
+    std::unique_ptr<uint8_t, void (*)(void*)> raw(static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
+    if (!raw) throw std::runtime_error("out of memory");
+    std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
+    std::vector<uint8_t> candidates[5];
+    for (auto& c : candidates) c.resize(line);
+    for (int y = 0; y < height_; ++y) {
+      file_row(y, row.data());
+      uint8_t* best = nullptr;
+      filter(row.data(), above.data(), candidates, best);
+      std::memcpy(raw.get() + size_t(y) * line, best, line);
+      row.swap(above);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
+    if (!compressor) throw std::runtime_error("out of memory");
+    size_t bound = libdeflate_zlib_compress_bound(compressor, line * height_);
+    std::unique_ptr<char, void (*)(void*)> out(static_cast<char*>(std::malloc(bound)), std::free);
+    size_t size = out ? libdeflate_zlib_compress(compressor, raw.get(), line * height_, out.get(), bound) : 0;
+    libdeflate_free_compressor(compressor);
+    if (!size) throw std::runtime_error("out of memory");
+    return std::string(out.get(), size);
+  }
 
   // The row in file order: the file's channels of the RGBA samples, 16-bit
   // samples big-endian.
@@ -419,7 +450,7 @@ class StripEncoder {
 
   void compress(Strip& part, int y0, int y1, bool last) const {
     z_stream z{};
-    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
       part.error = "zlib: out of memory";
       return;
     }

@@ -237,11 +237,12 @@ KernelTaps kernel_taps(const Kernel& kernel, Address address, int n, int count) 
 
 // Source rows decoded by the format's load entry and filtered across by
 // the column taps, the least recently used given up first; the rows of
-// one output row are gathered before any is given up.
+// one output row are gathered before any is given up. With a quantum q the
+// filtered values are rounded to multiples of 1 / q.
 class FilteredRows {
  public:
-  FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows)
-      : image_(image), columns_(columns), border_(border), slots_(size_t(rows)),
+  FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows, float quantum)
+      : image_(image), columns_(columns), border_(border), quantum_(quantum), slots_(size_t(rows)),
         decoded_(size_t(image.width())) {
     for (Slot& slot : slots_) slot.texels.resize(columns.first.size() - 1);
   }
@@ -280,12 +281,15 @@ class FilteredRows {
         int k = columns_.index[t];
         sum += (y >= 0 && k >= 0 ? decoded_[k] : border_) * columns_.weight[t];
       }
+      if (quantum_ > 0.0f)
+        for (int c = 0; c < 4; ++c) sum[c] = std::nearbyint(sum[c] * quantum_) / quantum_;
       slot.texels[i] = sum;
     }
   }
   const TexelImage& image_;
   const KernelTaps& columns_;
   tk_float4 border_;
+  float quantum_;
   std::vector<Slot> slots_;
   std::vector<tk_float4> decoded_;
   long long stamp_ = 0;
@@ -458,6 +462,16 @@ void Resizer::run_kernels() {
   // The border colour of the format, from its own read outside the image.
   const tk_float4 border = from.format().nearest_clamp(tk_int4{-1, -1, 0, 0}, from.descriptor(), from.base());
   const StoreOutput store{settings_.premultiply && translucent_, out.format().write};
+  // Bilinear: an opaque image's rows filtered across are rounded to the
+  // output's codes, as an intermediate image of the output's depth would
+  // hold them (the form of the common tools): with weights that are never
+  // negative the result stays within one code of the exact filter, and its
+  // PNG compresses as theirs do (a fifth smaller on a magnified photo).
+  // Kernels with negative lobes would pass one code, and translucent
+  // (premultiplied) and linear-light values need their precision: those
+  // keep it.
+  const bool rounded = settings_.filter == Filter::Bilinear && !translucent_ && !is_srgb(from.format());
+  const float quantum = !rounded ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
   Progress progress(settings_.progress, (long long)width * out.height());
   std::vector<std::unique_ptr<FilteredRows>> filtered(settings_.threads);
   std::vector<const tk_float4*> gathered(size_t(rows.widest));
@@ -468,7 +482,7 @@ void Resizer::run_kernels() {
   parallel_rows(
       out.height(), settings_.threads,
       [&](int worker, int y) {
-        if (!filtered[worker]) filtered[worker] = std::make_unique<FilteredRows>(from, columns, border, rows.widest + 1);
+        if (!filtered[worker]) filtered[worker] = std::make_unique<FilteredRows>(from, columns, border, rows.widest + 1, quantum);
         FilteredRows& cache = *filtered[worker];
         std::vector<const tk_float4*>& sources = gather[worker];
         cache.begin();

@@ -17,11 +17,11 @@ set -euo pipefail
 # --with-peer: also the OpenCL runtime the benchmarks compare against, with
 # the OpenCL headers and loader its host program builds with.
 peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
-# --with-resize-peers: the resize benchmark's peers (Pillow; ImageMagick, with
-# Wand to time its resize in-process), numpy for its comparisons, and what its
+# --with-resize-peers: the resize benchmark's peers (Pillow, ImageMagick),
+# GNU time for their peak memory, numpy for its comparisons, and what its
 # images come from: a photo (mate-backgrounds), an icon (adwaita-icon-theme)
 # and a terminal screenshot (Xvfb, xterm, xfonts-base, xwd from x11-apps).
-resize_peer_packages=(python3-pil python3-numpy python3-wand imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm
+resize_peer_packages=(python3-pil python3-numpy imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm time
   x11-apps xfonts-base)
 extra=()
 for arg in "$@"; do

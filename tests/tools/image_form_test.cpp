@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/png_io.h"
 #include "tool_harness.h"
 
 namespace {
@@ -258,6 +259,33 @@ TEST(ImageForm, AppliesTheExifOrientation) {
       stored_of(6, 24, 16, x, y, sx, sy);
       for (int c = 0; c < 4; ++c) ASSERT_EQ(turned.at(x, y)[c], stored.at(sx, sy)[c]) << x << ", " << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The EXIF reader on every prefix of a block and on entry counts past its
+// end, each in a buffer of exactly its size (the sanitized build sees any
+// read beyond): the orientation where the entry is whole, 1 otherwise.
+TEST(ExifOrientation, ReadsNothingPastTheBlock) {
+  for (bool big_endian : {true, false}) {
+    std::string block = big_endian ? exif(6) : std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    for (size_t n = 0; n <= block.size(); ++n) {
+      std::vector<uint8_t> bytes(block.begin(), block.begin() + long(n));
+      int orientation = tkimg::exif_orientation(bytes.data(), bytes.size());
+      EXPECT_EQ(orientation, n >= 22 ? 6 : 1) << (big_endian ? "MM " : "II ") << n << " bytes";
+    }
+    for (uint8_t count : {2, 0x40, 0xFF}) {
+      std::string damaged = block;
+      damaged[big_endian ? 9 : 8] = char(count);
+      // Past the whole entry the next one is cut short: the first is still read.
+      std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+      EXPECT_EQ(tkimg::exif_orientation(bytes.data(), bytes.size()), 6);
+      bytes[big_endian ? 11 : 10] = 0x13;  // no orientation entry: the reader walks to the block's end
+      EXPECT_EQ(tkimg::exif_orientation(bytes.data(), bytes.size()), 1);
+    }
+  }
 }
 
 }  // namespace

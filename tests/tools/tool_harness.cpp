@@ -14,10 +14,15 @@
 #include <fstream>
 #include <sstream>
 
+// stb's JPEG writer shifts negative values left (undefined behaviour that
+// every compiler here defines as the two's complement shift): the sanitized
+// build leaves its functions uninstrumented for that.
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#pragma clang attribute pop
 
 namespace tktools {
 

@@ -321,13 +321,14 @@ namespace {
 // combined from the strips'. The result is the zlib stream of the IDATs.
 class StripEncoder {
  public:
-  StripEncoder(int width, int height, int depth, int channels, const uint8_t* first_row, size_t stride, int level)
+  StripEncoder(int width, int height, int depth, int channels, const uint8_t* first_row, size_t stride, int level,
+               bool reuse)
       : width_(width), height_(height), depth_(depth), channels_(channels), first_row_(first_row), stride_(stride),
-        level_(level), row_bytes_(size_t(width) * channels * (depth / 8)) {}
+        level_(level), reuse_(reuse), row_bytes_(size_t(width) * channels * (depth / 8)) {}
 
   std::string encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
-    if (strips == 1 && level_ > 0) return whole();
+    if (strips == 1 && level_ > 0) return whole(reuse_);
     std::vector<Strip> parts(strips);
     std::vector<std::thread> pool;
     for (int i = 0; i < strips; ++i) {
@@ -365,11 +366,16 @@ class StripEncoder {
   // One thread: the filtered rows of the whole image deflated by
   // libdeflate, which takes a whole buffer (and so cannot make the strips
   // of several threads) and compresses some times faster than zlib at a
-  // like size.
-  std::string whole() const {
+  // like size. With `reuse`, rows no longer than the source's go over the
+  // source's own (each filtered row ends before the next source row
+  // starts, and each source row is copied before its place is written).
+  std::string whole(bool reuse) const {
     const size_t line = row_bytes_ + 1;
-    std::unique_ptr<uint8_t, void (*)(void*)> raw(static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
-    if (!raw) throw std::runtime_error("out of memory");
+    const bool in_place = reuse && line <= stride_;
+    std::unique_ptr<uint8_t, void (*)(void*)> raw(
+        in_place ? nullptr : static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
+    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) : raw.get();
+    if (!filtered) throw std::runtime_error("out of memory");
     std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
     std::vector<uint8_t> candidates[5];
     for (auto& c : candidates) c.resize(line);
@@ -377,14 +383,14 @@ class StripEncoder {
       file_row(y, row.data());
       uint8_t* best = nullptr;
       filter(row.data(), above.data(), candidates, best);
-      std::memcpy(raw.get() + size_t(y) * line, best, line);
+      std::memcpy(filtered + size_t(y) * line, best, line);
       row.swap(above);
     }
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
     if (!compressor) throw std::runtime_error("out of memory");
     size_t bound = libdeflate_zlib_compress_bound(compressor, line * height_);
     std::unique_ptr<char, void (*)(void*)> out(static_cast<char*>(std::malloc(bound)), std::free);
-    size_t size = out ? libdeflate_zlib_compress(compressor, raw.get(), line * height_, out.get(), bound) : 0;
+    size_t size = out ? libdeflate_zlib_compress(compressor, filtered, line * height_, out.get(), bound) : 0;
     libdeflate_free_compressor(compressor);
     if (!size) throw std::runtime_error("out of memory");
     return std::string(out.get(), size);
@@ -487,6 +493,7 @@ class StripEncoder {
   const uint8_t* first_row_;
   size_t stride_;
   int level_;
+  bool reuse_;
   size_t row_bytes_;
 };
 
@@ -503,7 +510,8 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
                        const PngOptions& options) {
   std::string data;
   try {
-    data = StripEncoder(width, height, depth, options.channels, first_row, stride, options.compression)
+    data = StripEncoder(width, height, depth, options.channels, first_row, stride, options.compression,
+                        options.consume_rows)
                .encode(options.threads);
   } catch (const std::runtime_error& e) {
     return e.what();

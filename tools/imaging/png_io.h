@@ -90,6 +90,9 @@ struct PngOptions {
   int threads = 1;
   std::string icc;  // an ICC profile to embed (iCCP), or none
   Density density;  // a pHYs chunk when given
+  // The rows may be overwritten: a one-thread encoder filters them in place
+  // rather than in a second image's worth of memory.
+  bool consume_rows = false;
 };
 
 // The destination of a PNG, checked when it is opened, before any work:

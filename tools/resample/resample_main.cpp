@@ -322,6 +322,8 @@ int run(const Options& options) {
   png.threads = options.threads;
   png.icc = header.icc;
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);
+  png.consume_rows = true;
+  resizer.release_source();
   out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png);
 
   if (!options.quiet) {

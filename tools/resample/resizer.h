@@ -85,6 +85,8 @@ class Resizer {
   // Samples the source into the output.
   void run();
   TexelImage& output() { return *output_; }
+  // Frees the source once run() is done with it.
+  void release_source() { source_.reset(); }
 
   double store_seconds() const { return store_seconds_; }  // time spent in store_rows
 

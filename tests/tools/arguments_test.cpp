@@ -81,6 +81,7 @@ const Case kCases[] = {
     {"resample", {"IN", "OUT", "--size", "30000x30000"}, 2, "--size 30000x30000: a 4x4 PNG image resized to"},
     {"resample", {"WIDE", "OUT"}, 1, "is larger than the output's 32768 pixels a side: give --scale or --size"},
     {"resample", {"IN", "OUT", "--channels", "cmyk"}, 2, "--channels needs gray, gray-alpha, rgb or rgba"},
+    {"resample", {"IN", "OUT", "--quality", "0"}, 2, "--quality needs a JPEG quality from 1 to 100"},
     {"resample", {"IN", "OUT", "--max-pixels", "0"}, 2, "--max-pixels needs a positive whole number"},
     {"resample", {"IN", "OUT", "--max-pixels", "1e9"}, 2, "--max-pixels needs a positive whole number"},
     {"resample", {"IN", "OUT", "--size", "0x4"}, 2, "--size needs WxH"},

@@ -265,6 +265,44 @@ TEST(ImageForm, AppliesTheExifOrientation) {
 
 namespace {
 
+// An output named .jpg (or --quality) is a JPEG: within the codes a JPEG
+// quality allows of the PNG of the same resize, grey as one component,
+// smaller at a lower quality, with the profile and the density.
+TEST(ImageForm, WritesJpegOnRequest) {
+  ScratchDir dir;
+  const int w = 48, h = 32;
+  std::string rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) rows += {char(x * 5), char(y * 7), char(128 + (x - y) * 2)};
+  std::string png = png_bytes(w, h, 8, 2, rows);
+  png = with_chunk(png, "pHYs", phys(2835, 2835, 1));
+  png = with_chunk(png, "iCCP", std::string("test\0\0", 6) + deflate_bytes(icc_profile("RGB ")));
+  write_file(dir.path("in.png"), png);
+  resample(dir.path("in.png"), dir.path("ref.png"), {"--scale", "1.5"});
+  resample(dir.path("in.png"), dir.path("out.JPG"), {"--scale", "1.5"});
+  resample(dir.path("in.png"), dir.path("low.out"), {"--scale", "1.5", "--quality", "10"});
+  std::string jpeg = read_file(dir.path("out.JPG"));
+  ASSERT_EQ(jpeg.compare(0, 3, "\xFF\xD8\xFF"), 0);
+  EXPECT_NE(jpeg.find(std::string("ICC_PROFILE\0", 12)), std::string::npos);
+  // JFIF: dots per centimetre (2), 28.35 x 1.5 rounded a side.
+  EXPECT_EQ(jpeg.compare(6, 5, std::string("JFIF\0", 5)), 0);
+  EXPECT_EQ(jpeg.substr(13, 5), std::string("\x02\0\x2b\0\x2b", 5));
+  EXPECT_LT(read_file(dir.path("low.out")).size(), jpeg.size());
+  Png ref, out;
+  ASSERT_TRUE(load_png(dir.path("ref.png"), ref));
+  ASSERT_TRUE(load_png(dir.path("out.JPG"), out));
+  ASSERT_EQ(out.width, ref.width);
+  double sum = 0;
+  for (size_t i = 0; i < ref.rgba.size(); ++i) sum += std::abs(int(ref.rgba[i]) - int(out.rgba[i]));
+  EXPECT_LT(sum / ref.rgba.size(), 2.0);
+  write_file(dir.path("grey.png"), png_bytes(w, h, 16, 0, samples(w, h, 1, 16)));
+  resample(dir.path("grey.png"), dir.path("grey.jpeg"));
+  std::string grey = read_file(dir.path("grey.jpeg"));
+  size_t sof = grey.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  EXPECT_EQ(int(grey[sof + 9]), 1) << "components";
+}
+
 // The EXIF reader on every prefix of a block and on entry counts past its
 // end, each in a buffer of exactly its size (the sanitized build sees any
 // read beyond): the orientation where the entry is whole, 1 otherwise.

@@ -1,10 +1,15 @@
-// JPEG input through libjpeg: the header with its metadata (EXIF
-// orientation, ICC profile, JFIF density), then the rows one at a time.
+// JPEG through libjpeg: input, the header with its metadata (EXIF
+// orientation, ICC profile, JFIF density), then the rows one at a time;
+// output, the rows with the profile and density.
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "imaging/decoders.h"
+// The message codes (JERR_FILE_WRITE), after jpeglib.h.
+#include <jerror.h>
 #include "imaging/failure.h"
 
 namespace tkimg {
@@ -177,6 +182,100 @@ void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)
     }
   }
   if (!ok) fail(std::string("corrupt JPEG: ") + j.errors.message);
+}
+
+namespace {
+
+struct WriteErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX + 64] = "";
+};
+
+// A failed write says the system's reason ("No space left on device").
+[[noreturn]] void jpeg_write_failed(j_common_ptr info) {
+  auto* errors = reinterpret_cast<WriteErrors*>(info->err);
+  if (info->err->msg_code == JERR_FILE_WRITE) {
+    std::snprintf(errors->message, sizeof errors->message, "%s", std::strerror(errno));
+  } else {
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+  }
+  std::longjmp(errors->jump, 1);
+}
+
+// Row y of the RGBA samples as the JPEG's grey or RGB bytes.
+template <class Sample>
+void jpeg_row(const Sample* rgba, int width, bool grey, JOCTET* out) {
+  auto byte = [](unsigned v) { return JOCTET(sizeof(Sample) == 2 ? (v * 255u + 32767u) / 65535u : v); };
+  for (int x = 0; x < width; ++x, rgba += 4) {
+    if (grey) {
+      *out++ = byte((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
+    } else {
+      *out++ = byte(rgba[0]);
+      *out++ = byte(rgba[1]);
+      *out++ = byte(rgba[2]);
+    }
+  }
+}
+
+std::string encode_jpeg(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
+                        const PngOptions& options, int quality) {
+  const bool grey = options.channels <= 2;
+  jpeg_compress_struct info{};
+  WriteErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpeg_write_failed;
+  std::vector<JOCTET> row(size_t(width) * (grey ? 1 : 3));
+  JSAMPROW rows[1] = {row.data()};
+  std::string reason;
+  int y = 0;
+  if (setjmp(errors.jump) == 0) {
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (options.density.x && options.density.y && options.density.x <= 65535 * 100 &&
+        options.density.y <= 65535 * 100) {
+      // Per metre to per centimetre where given in metres; a ratio as is.
+      info.density_unit = options.density.per_metre ? 2 : 0;
+      unsigned divisor = options.density.per_metre ? 100 : 1;
+      info.X_density = UINT16(std::max(1u, (options.density.x + divisor / 2) / divisor));
+      info.Y_density = UINT16(std::max(1u, (options.density.y + divisor / 2) / divisor));
+    }
+    jpeg_start_compress(&info, TRUE);
+    if (options.icc.size() >= 128 && options.icc.compare(16, 4, grey ? "GRAY" : "RGB ") == 0)
+      jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(options.icc.data()),
+                             unsigned(options.icc.size()));
+  } else {
+    reason = errors.message;
+  }
+  // The row conversion runs between libjpeg calls.
+  for (; reason.empty() && y < height; ++y) {
+    const uint8_t* samples = first_row + size_t(y) * stride;
+    if (depth == 16) jpeg_row(reinterpret_cast<const uint16_t*>(samples), width, grey, row.data());
+    else jpeg_row(samples, width, grey, row.data());
+    if (setjmp(errors.jump) == 0) jpeg_write_scanlines(&info, rows, 1);
+    else reason = errors.message;
+  }
+  if (reason.empty()) {
+    if (setjmp(errors.jump) == 0) jpeg_finish_compress(&info);
+    else reason = errors.message;
+  }
+  jpeg_destroy_compress(&info);
+  return reason;
+}
+
+}  // namespace
+
+void OutputFile::write_jpeg(int width, int height, int depth, const uint8_t* first_row, size_t stride,
+                            const PngOptions& options, int quality) {
+  commit([&](FILE* file) { return encode_jpeg(file, width, height, depth, first_row, stride, options, quality); });
 }
 
 }  // namespace tkimg

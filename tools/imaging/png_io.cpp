@@ -556,10 +556,14 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
 
 void OutputFile::write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
                            const PngOptions& options) {
+  commit([&](FILE* file) { return encode_png(file, width, height, depth, first_row, stride, options); });
+}
+
+void OutputFile::commit(const std::function<std::string(FILE*)>& encode) {
   FILE* file = fdopen(dup(fd_), "wb");
   std::string reason = file ? "" : std::strerror(errno);
   if (file) {
-    reason = encode_png(file, width, height, depth, first_row, stride, options);
+    reason = encode(file);
     if (reason.empty() && std::fflush(file) != 0) reason = std::strerror(errno);
     if (reason.empty() && !is_stdout() && fsync(fileno(file)) != 0) reason = std::strerror(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);

@@ -1,5 +1,5 @@
 // Image files: PNG in and out through libpng (8 or 16 bits a channel), JPEG
-// in through libjpeg, both decoded row by row and expanded to RGBA rows;
+// in and out through libjpeg, decoded row by row and expanded to RGBA rows;
 // "-" is standard input or standard output.
 #pragma once
 
@@ -83,7 +83,7 @@ class ImageReader {
 // or "MM" on), 1 when it has none or the block is damaged.
 int exif_orientation(const uint8_t* data, size_t size);
 
-// What goes into the PNG beside the pixels.
+// What goes into the file beside the pixels.
 struct PngOptions {
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int compression = 6;
@@ -122,8 +122,17 @@ class OutputFile {
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride) {
     write_png(width, height, depth, first_row, stride, PngOptions());
   }
+  // The same rows as a baseline JPEG through libjpeg at `quality` (1 to
+  // 100): grey for 1 or 2 channels, else YCbCr; alpha is dropped, 16-bit
+  // samples rounded to 8 bits; the ICC profile (APP2) and the density
+  // (JFIF) go with it.
+  void write_jpeg(int width, int height, int depth, const uint8_t* first_row, size_t stride,
+                  const PngOptions& options, int quality);
 
  private:
+  // Runs encode on the output stream (it returns the reason of a failure,
+  // or nothing), flushes, syncs and renames the file into place.
+  void commit(const std::function<std::string(FILE*)>& encode);
   std::string path_, target_, temp_;
   int fd_ = -1;
 };

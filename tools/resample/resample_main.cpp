@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,8 +38,10 @@ const char kUsage[] =
     "usage: texelkit-resample IN OUT [--scale S | --size WxH] [--filter FILTER] [--address MODE]\n"
     "                         [--format FORMAT | --linear-light] [--alpha premultiply|stored]\n"
     "                         [--channels gray|gray-alpha|rgb|rgba] [--depth 8|16] [--no-autorotate]\n"
-    "                         [--max-pixels N] [--threads N] [--compression 0-9] [--quiet] [--version]\n"
-    "Resizes the PNG or JPEG image IN and writes OUT as a PNG ('-': standard input or output).\n"
+    "                         [--max-pixels N] [--threads N] [--compression 0-9] [--quality 1-100]\n"
+    "                         [--quiet] [--version]\n"
+    "Resizes the PNG or JPEG image IN and writes OUT as a PNG, or as a JPEG for --quality (default\n"
+    "90) or an OUT ending in .jpg or .jpeg ('-': standard input or output).\n"
     "IN is turned as its EXIF orientation says (unless --no-autorotate), stored in FORMAT (any\n"
     "float-class format; default RGBA_UNORM_INT16 for 16-bit input or input with alpha,\n"
     "RGBA_UNORM_INT8 otherwise) through the library's write entries and filtered with FILTER:\n"
@@ -72,6 +75,7 @@ struct Options {
   long long max_pixels = ReadLimits().max_pixels;
   int threads = 0;
   int compression = 6;
+  int quality = 0;  // 0: PNG unless OUT ends in .jpg or .jpeg (then 90)
 };
 
 struct FilterName {
@@ -112,7 +116,7 @@ Options parse(int argc, char** argv) {
   std::vector<std::string> files;
   const std::vector<std::string> valued = {"--scale",   "--size",    "--filter",      "--address",
                                            "--format",  "--alpha",   "--depth",       "--threads",
-                                           "--compression", "--channels", "--max-pixels"};
+                                           "--compression", "--channels", "--max-pixels", "--quality"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -190,6 +194,9 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--threads") {
       if (!parse_int(value, 1, 1024, options.threads))
         throw usage_error("--threads needs a number from 1 to 1024, not '" + value + "'");
+    } else if (arg == "--quality") {
+      if (!parse_int(value, 1, 100, options.quality))
+        throw usage_error("--quality needs a JPEG quality from 1 to 100, not '" + value + "'");
     } else if (arg == "--compression") {
       if (!parse_int(value, 0, 9, options.compression))
         throw usage_error("--compression needs a level from 0 to 9, not '" + value + "'");
@@ -231,6 +238,16 @@ void output_size(const Options& options, const std::string& in_name, const Image
   }
   width = w < 1 ? 1 : int(w);
   height = h < 1 ? 1 : int(h);
+}
+
+// A JPEG is written for --quality or an output named .jpg or .jpeg.
+bool jpeg_output(const Options& options) {
+  std::string name = options.out;
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  auto ends = [&](const std::string& end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  return options.quality || ends(".jpg") || ends(".jpeg");
 }
 
 std::string mib(double bytes) {
@@ -324,7 +341,11 @@ int run(const Options& options) {
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);
   png.consume_rows = true;
   resizer.release_source();
-  out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png);
+  if (jpeg_output(options))
+    out.write_jpeg(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png,
+                   options.quality ? options.quality : 90);
+  else
+    out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png);
 
   if (!options.quiet) {
     double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;

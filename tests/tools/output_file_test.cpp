@@ -142,6 +142,19 @@ TEST(OutputFile, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(streams.rgba, files.rgba);
 }
 
+// A full device: the system's reason, for PNG and JPEG alike.
+TEST(OutputFile, AFullDeviceIsNamedAsSuch) {
+  ScratchDir dir;
+  write_file(dir.path("in.png"), small_png());
+  for (const char* quality : {"", "90"}) {
+    std::vector<std::string> args{dir.path("in.png"), "-", "--scale", "64"};
+    if (*quality) args.insert(args.end(), {"--quality", quality});
+    RunResult run = run_tool(TK_RESAMPLE, args, "", "/dev/full");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "texelkit-resample: cannot write standard output: No space left on device\n") << quality;
+  }
+}
+
 // The image data compressed in strips on several threads is one valid
 // stream: the tool's own reader (which checks every CRC and the zlib
 // checksum) and stb decode it to what one thread writes.

@@ -38,13 +38,14 @@ namespace {
 
 }  // namespace
 
-RunResult run_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_path) {
+RunResult run_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_path,
+                   const std::string& stdout_path) {
   ScratchDir capture;
-  std::string out = capture.path("stdout"), err = capture.path("stderr");
+  std::string out = stdout_path.empty() ? capture.path("stdout") : stdout_path, err = capture.path("stderr");
   pid_t pid = fork();
   if (pid == 0) {
     int i = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int o = open(out.c_str(), stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0600);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(i, 0);
     dup2(o, 1);
@@ -54,7 +55,8 @@ RunResult run_tool(const std::string& binary, const std::vector<std::string>& ar
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err), usage.ru_maxrss};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, stdout_path.empty() ? read_file(out) : "", read_file(err),
+          usage.ru_maxrss};
 }
 
 Child start_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stderr_path) {

@@ -14,9 +14,9 @@ struct RunResult {
 };
 
 // Runs the tool to its end; standard input comes from stdin_path ("" for
-// /dev/null).
+// /dev/null), standard output goes to stdout_path ("": captured in out).
 RunResult run_tool(const std::string& binary, const std::vector<std::string>& args,
-                   const std::string& stdin_path = "");
+                   const std::string& stdin_path = "", const std::string& stdout_path = "");
 
 // A tool started with a pipe to its standard input and left running.
 struct Child {

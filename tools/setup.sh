@@ -2,15 +2,15 @@
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
 # ninja, the GoogleTest sources, the i386 libpng, zlib, libdeflate and
-# libjpeg-turbo (PNG and JPEG files of the tools and their tests: i386 multiarch is
-# enabled when missing), stb (PNG and JPEG files the tests write and read
-# independently of the tools), clang 14's i386
-# sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
-# the fuzz targets), python3 (the build's small scripts, texelkit-query) with
+# libjpeg-turbo (PNG and JPEG files of the tools and their tests: i386
+# multiarch is enabled when missing), stb (PNG and JPEG files the tests
+# write and read independently of the tools), clang 14's i386 sanitizer and
+# libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and the fuzz
+# targets), python3 (the build's small scripts, texelkit-query) with
 # python3-jsonschema (the manifest's schema test), pkgconf (the pkg-config
-# consumers of the installed tree) and abigail-tools (abidw and abidiff: the
-# ABI baseline test). Runs apt-get when root, otherwise prints the command to
-# run. Extra package names given as arguments are added to the list
+# consumers of the installed tree), abigail-tools (abidw and abidiff: the
+# ABI baseline test) and GNU time (the tools' peak memory in their tests).
+# Runs apt-get when root, otherwise prints the command to run. Extra package names given as arguments are added to the list
 # (tools/run-bench.sh passes --with-peer and gnuplot-nox).
 set -euo pipefail
 
@@ -18,10 +18,10 @@ set -euo pipefail
 # the OpenCL headers and loader its host program builds with.
 peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
 # --with-resize-peers: the resize benchmark's peers (Pillow, ImageMagick),
-# GNU time for their peak memory, numpy for its comparisons, and what its
+# numpy for its comparisons, and what its
 # images come from: a photo (mate-backgrounds), an icon (adwaita-icon-theme)
 # and a terminal screenshot (Xvfb, xterm, xfonts-base, xwd from x11-apps).
-resize_peer_packages=(python3-pil python3-numpy imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm time
+resize_peer_packages=(python3-pil python3-numpy imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm
   x11-apps xfonts-base)
 extra=()
 for arg in "$@"; do
@@ -33,7 +33,7 @@ for arg in "$@"; do
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
           python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libjpeg62-turbo-dev:i386
-          libdeflate-dev:i386 "${extra[@]}")
+          libdeflate-dev:i386 time "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

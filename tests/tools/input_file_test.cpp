@@ -123,14 +123,21 @@ TEST(DamagedInput, BoundsComeBeforeMemory) {
       {png_bytes(9000, 9000, 8, 2, ""), {"--max-pixels", "1000000"}, "more than the limit of 1000000"},
       {big_jpeg, {}, "corrupt JPEG: truncated at byte"},
   };
+  // The tool's peak resident memory from GNU time, which starts it from a
+  // process of its own size (a child of this one would count this one's).
+  ScratchDir report;
   for (const Case& c : cases) {
     write_file(dir.path("in"), c.bytes);
-    std::vector<std::string> args{dir.path("in"), dir.path("out.png")};
+    std::vector<std::string> args{"-f", "%M", "-o", report.path("peak"), TK_RESAMPLE, dir.path("in"),
+                                  dir.path("out.png")};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    RunResult run = run_tool(TK_RESAMPLE, args);
+    RunResult run = run_tool("/usr/bin/time", args);
     expect_one_line(run, c.message);
+    std::string peak = read_file(report.path("peak"));
+    long kib = std::atol(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1).c_str());
     // The storage of a 9000 x 9000 image alone is 309 MiB.
-    EXPECT_LT(run.peak_kib, 96 << 10) << run.err;
+    EXPECT_GT(kib, 0) << peak;
+    EXPECT_LT(kib, 96 << 10) << run.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in"});
   }
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
 #include <unistd.h>
@@ -53,10 +52,8 @@ RunResult run_tool(const std::string& binary, const std::vector<std::string>& ar
     exec_tool(binary, args);
   }
   int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, stdout_path.empty() ? read_file(out) : "", read_file(err),
-          usage.ru_maxrss};
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, stdout_path.empty() ? read_file(out) : "", read_file(err)};
 }
 
 Child start_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stderr_path) {

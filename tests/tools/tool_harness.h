@@ -10,7 +10,6 @@ namespace tktools {
 struct RunResult {
   int exit_code;  // -1 when the tool did not exit normally
   std::string out, err;
-  long peak_kib = 0;  // the tool's peak resident memory
 };
 
 // Runs the tool to its end; standard input comes from stdin_path ("" for

@@ -238,7 +238,7 @@ KernelTaps kernel_taps(const Kernel& kernel, Address address, int n, int count) 
 // Source rows decoded by the format's load entry and filtered across by
 // the column taps, the least recently used given up first; the rows of
 // one output row are gathered before any is given up. With a quantum q the
-// filtered values are rounded to multiples of 1 / q.
+// filtered values are rounded to multiples of 1 / q, halves up.
 class FilteredRows {
  public:
   FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows, float quantum)
@@ -282,7 +282,7 @@ class FilteredRows {
         sum += (y >= 0 && k >= 0 ? decoded_[k] : border_) * columns_.weight[t];
       }
       if (quantum_ > 0.0f)
-        for (int c = 0; c < 4; ++c) sum[c] = std::nearbyint(sum[c] * quantum_) / quantum_;
+        for (int c = 0; c < 4; ++c) sum[c] = std::floor(sum[c] * quantum_ + 0.5f) / quantum_;
       slot.texels[i] = sum;
     }
   }
@@ -472,6 +472,10 @@ void Resizer::run_kernels() {
   // keep it.
   const bool rounded = settings_.filter == Filter::Bilinear && !translucent_ && !is_srgb(from.format());
   const float quantum = !rounded ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  // There the output's halves round up as well (a 4096th of a code's
+  // nudge, far less than any value's distance from a half but at one):
+  // ties broken one way keep the rows' regular patterns.
+  const float nudge = rounded ? 1.0f / (quantum * 4096.0f) : 0.0f;
   Progress progress(settings_.progress, (long long)width * out.height());
   std::vector<std::unique_ptr<FilteredRows>> filtered(settings_.threads);
   std::vector<const tk_float4*> gathered(size_t(rows.widest));
@@ -492,7 +496,7 @@ void Resizer::run_kernels() {
         for (int x = 0; x < width; ++x, texel += bytes) {
           tk_float4 c{0.0f, 0.0f, 0.0f, 0.0f};
           for (int t = 0; t < taps; ++t) c += sources[t][x] * rows.weight[t0 + t];
-          store(c, texel);
+          store(c + tk_float4{nudge, nudge, nudge, 0.0f}, texel);
         }
         progress.add(width);
       },

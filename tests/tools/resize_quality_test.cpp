@@ -310,6 +310,35 @@ TEST_P(SeparableKernel, MatchesTheKernelReference) {
   }
 }
 
+// Bilinear on an opaque image rounds its rows across and then its output,
+// halves up both times: at x2 (weights 1/4 and 3/4, many exact halves) the
+// output is that two-pass integer reference to the byte.
+TEST(BilinearRounding, HalvesRoundUpInBothPasses) {
+  const int w = 24, h = 16;
+  Png in = make_png(w, h, [](int x, int y, uint8_t* p) {
+    for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(mix(x, y, ch) & 0xFF);
+    p[3] = 255;
+  });
+  Png out = resample(in, {"--scale", "2", "--filter", "bilinear"});
+  ASSERT_EQ(out.width, 2 * w);
+  for (int ch = 0; ch < 3; ++ch) {
+    // Across: each source row to the output's width, rounded.
+    std::vector<double> across(size_t(h) * 2 * w);
+    for (int y = 0; y < h; ++y)
+      for (int ox = 0; ox < 2 * w; ++ox) {
+        double sum = 0;
+        for (auto [x, wx] : weights("bilinear", w, 2 * w, ox)) sum += wx * in.at(x, y)[ch];
+        across[size_t(y) * 2 * w + ox] = std::floor(sum + 0.5);
+      }
+    for (int oy = 0; oy < 2 * h; ++oy)
+      for (int ox = 0; ox < 2 * w; ++ox) {
+        double sum = 0;
+        for (auto [y, wy] : weights("bilinear", h, 2 * h, oy)) sum += wy * across[size_t(y) * 2 * w + ox];
+        ASSERT_EQ(out.at(ox, oy)[ch], std::floor(sum + 0.5)) << "pixel (" << ox << ", " << oy << ") channel " << ch;
+      }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Filters, SeparableKernel,
     ::testing::Values(KernelCase{"bilinear", 100, 75}, KernelCase{"bilinear", 12, 9}, KernelCase{"bicubic", 100, 75},

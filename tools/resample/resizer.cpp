@@ -238,9 +238,12 @@ KernelTaps kernel_taps(const Kernel& kernel, Address address, int n, int count) 
 // Source rows decoded by the format's load entry and filtered across by
 // the column taps, the least recently used given up first; the rows of
 // one output row are gathered before any is given up. With a quantum q the
-// filtered values are rounded to multiples of 1 / q, halves up.
+// filtered values are rounded to multiples of 1 / q, halves up: values
+// within a 4096th of a code of a half count as one (the codes' decoded
+// values, c / q in float, make sums of exact halves miss them by less).
 class FilteredRows {
  public:
+  static constexpr float kHalfUp = 0.5f + 1.0f / 4096.0f;
   FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows, float quantum)
       : image_(image), columns_(columns), border_(border), quantum_(quantum), slots_(size_t(rows)),
         decoded_(size_t(image.width())) {
@@ -282,7 +285,7 @@ class FilteredRows {
         sum += (y >= 0 && k >= 0 ? decoded_[k] : border_) * columns_.weight[t];
       }
       if (quantum_ > 0.0f)
-        for (int c = 0; c < 4; ++c) sum[c] = std::floor(sum[c] * quantum_ + 0.5f) / quantum_;
+        for (int c = 0; c < 4; ++c) sum[c] = std::floor(sum[c] * quantum_ + kHalfUp) / quantum_;
       slot.texels[i] = sum;
     }
   }

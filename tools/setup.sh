@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test texelkit:
 # clang/llvm for the i386 target, the 32-bit C and C++ runtimes, cmake,
-# ninja, the GoogleTest sources, the i386 libpng and zlib (PNG files of the
-# tools and their tests: i386 multiarch is enabled when missing), stb (JPEG
-# input of the tools, PNG files of the tests), clang 14's i386
-# sanitizer and libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and
-# the fuzz targets), python3 (the build's small scripts, texelkit-query) with
+# ninja, the GoogleTest sources, the i386 libpng, zlib, libdeflate and
+# libjpeg-turbo (PNG and JPEG files of the tools and their tests: i386
+# multiarch is enabled when missing), stb (PNG and JPEG files the tests
+# write and read independently of the tools), clang 14's i386 sanitizer and
+# libFuzzer runtimes (libclang-rt-14-dev: the sanitized build and the fuzz
+# targets), python3 (the build's small scripts, texelkit-query) with
 # python3-jsonschema (the manifest's schema test), pkgconf (the pkg-config
 # consumers of the installed tree), abigail-tools (abidw and abidiff: the
-# ABI baseline test) and the i386 C++ runtime as Debian packages it
-# (libstdc++6:i386: the packages' dependencies are computed from the
-# libraries the binaries find, which must be the i386 multiarch ones, not
-# the compilers' lib32 copies). Runs apt-get when root, otherwise prints the command to
-# run. Extra package names given as arguments are added to the list
+# ABI baseline test), GNU time (the tools' peak memory in their tests) and
+# the i386 C++ runtime as Debian packages it (libstdc++6:i386: the packages'
+# dependencies are computed from the libraries the binaries find, which must
+# be the i386 multiarch ones, not the compilers' lib32 copies). Runs apt-get
+# when root, otherwise prints the command to run. Extra package names given
+# as arguments are added to the list
 # (tools/run-bench.sh passes --with-peer and gnuplot-nox).
 set -euo pipefail
 
@@ -21,11 +23,11 @@ set -euo pipefail
 # of PoCL's LLVM (llvm-link, opt, llvm-dis) that texelkit-pocl merges its
 # kernel library with.
 peer_packages=(pocl-opencl-icd ocl-icd-opencl-dev opencl-headers llvm-15)
-# --with-resize-peers: the resize benchmark's peers (Pillow; ImageMagick, with
-# Wand to time its resize in-process), numpy for its comparisons, and what its
+# --with-resize-peers: the resize benchmark's peers (Pillow, ImageMagick),
+# numpy for its comparisons, and what its
 # images come from: a photo (mate-backgrounds), an icon (adwaita-icon-theme)
 # and a terminal screenshot (Xvfb, xterm, xfonts-base, xwd from x11-apps).
-resize_peer_packages=(python3-pil python3-numpy python3-wand imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm
+resize_peer_packages=(python3-pil python3-numpy imagemagick mate-backgrounds adwaita-icon-theme xvfb xterm
   x11-apps xfonts-base)
 extra=()
 for arg in "$@"; do
@@ -36,8 +38,8 @@ for arg in "$@"; do
   esac
 done
 packages=(clang llvm cmake ninja-build g++-multilib googletest binutils libstb-dev libclang-rt-14-dev
-          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libstdc++6:i386
-          "${extra[@]}")
+          python3 python3-jsonschema pkgconf abigail-tools libpng-dev:i386 zlib1g-dev:i386 libjpeg62-turbo-dev:i386
+          libdeflate-dev:i386 time libstdc++6:i386 "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Makes the resize benchmark's three images in DIR from what Debian
-# packages ship (tools/setup.sh --with-resize-peers installs them):
+# Makes the resize benchmark's images in DIR from what Debian packages ship
+# (tools/setup.sh --with-resize-peers installs them):
 #   photo.png       mate-backgrounds' nature/LadyBird.jpg (2560x1600), as RGB PNG
+#   grey.png        the photo as an 8-bit grey PNG
+#   photo16.png     the photo as a 16-bit RGB PNG (ImageMagick's PNG48)
+#   large.png       the photo resized to 4000x3000 (Lanczos), RGB PNG
 #   screenshot.png  a 1920x1080 screen under Xvfb: two xterms (core font
 #                   "fixed") showing the GPL-3 and Apache-2.0 texts of
 #                   /usr/share/common-licenses, and xlogo; RGB PNG
@@ -15,9 +18,13 @@ $py - "$dir" <<'PY'
 import sys
 from PIL import Image
 d = sys.argv[1]
-Image.open("/usr/share/backgrounds/mate/nature/LadyBird.jpg").convert("RGB").save(d + "/photo.png")
+photo = Image.open("/usr/share/backgrounds/mate/nature/LadyBird.jpg").convert("RGB")
+photo.save(d + "/photo.png")
+photo.convert("L").save(d + "/grey.png")
+photo.resize((4000, 3000), Image.LANCZOS).save(d + "/large.png")
 Image.open("/usr/share/icons/Adwaita/512x512/places/folder-pictures.png").convert("RGBA").save(d + "/icon.png")
 PY
+convert "$dir/photo.png" -depth 16 "PNG48:$dir/photo16.png"
 
 display=:$((70 + RANDOM % 50))
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &

@@ -1,111 +1,82 @@
 #!/usr/bin/python3
-"""texelkit-resample against Pillow (BILINEAR) and ImageMagick (-filter
-Triangle), in one sitting, on a photo, a screenshot and an RGBA icon, each
-magnified 3x and reduced 4x:
+"""texelkit-resample against Pillow and ImageMagick, end to end (one
+command that reads the PNG, resizes it and writes a PNG), in one sitting:
 
-- resize alone on one core: every side pinned to one CPU (ImageMagick with
-  MAGICK_THREAD_LIMIT=1), after a 0.3 s spin on that CPU that brings it to
-  full speed, the resize timed inside the process (texelkit:
-  the tool's own "resize" figure, store and filter; Pillow: Image.resize of
-  the loaded image; ImageMagick: Wand's resize of the loaded image);
-- end to end on all cores: the wall time of one command that reads the PNG,
-  resizes it and writes a PNG (zlib level 6 for texelkit and Pillow,
-  ImageMagick's default);
-- each a median of --reps runs after one untimed run, each side's runs back
-  to back, the order of the sides alternating from case to case;
-- differences of the end-to-end outputs in 8-bit codes of premultiplied
-  colour (c * a / 255) and alpha: largest and mean against each peer, and
-  for the reductions the largest, mean and 99th percentile against the area
-  (box) average of each 4x4 block of the premultiplied input.
+- images: a photo, a screenshot, an RGBA icon, the photo in grey and at 16
+  bits a channel (make_images.sh), each magnified x2 and x3.5 and reduced
+  /2, /3.3 and /8, and the photo at 4000x3000 magnified to 8000x6000;
+- filters: texelkit's bilinear against Pillow's BILINEAR and ImageMagick's
+  Triangle, texelkit's lanczos3 against Pillow's LANCZOS and ImageMagick's
+  default (-resize without -filter);
+- on one CPU (every side pinned to it, texelkit --threads 1, ImageMagick
+  MAGICK_THREAD_LIMIT=1) and on all CPUs, each the median of --reps runs
+  after one untimed run, the sides' order alternating from case to case;
+  the peak resident memory (from /usr/bin/time) of the one-CPU runs, the
+  output files' sizes (texelkit and Pillow at zlib level 6, ImageMagick's
+  default);
+- differences of the outputs in 8-bit codes of premultiplied colour
+  (c * a / 255) and alpha (16-bit outputs by their high bytes): largest,
+  mean and 99th percentile against each peer's same-named filter.
 
 Writes a Markdown table (--markdown) and, with --readme, puts it between the
 README's resize-benchmark markers.
 """
 import argparse
 import os
-import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
 from PIL import Image
 
-IMAGES = [("photo", "photo.png"), ("screenshot", "screenshot.png"), ("RGBA icon", "icon.png")]
-OPERATIONS = [("up x3", lambda w, h: (w * 3, h * 3)), ("down /4", lambda w, h: (w // 4, h // 4))]
+IMAGES = [("photo", "photo.png"), ("screenshot", "screenshot.png"), ("RGBA icon", "icon.png"),
+          ("grey photo", "grey.png"), ("16-bit photo", "photo16.png")]
+OPERATIONS = [("x2", 2.0), ("x3.5", 3.5), ("/2", 0.5), ("/3.3", 1 / 3.3), ("/8", 0.125)]
+FILTERS = [("bilinear", "BILINEAR", "Triangle"), ("lanczos3", "LANCZOS", None)]
 BEGIN, END = "<!-- resize-benchmark:begin -->", "<!-- resize-benchmark:end -->"
 
-PILLOW_RESIZE = """
-import sys, time
-from PIL import Image
-im = Image.open(sys.argv[1]); im.load()
-start = time.perf_counter()
-im.resize((int(sys.argv[2]), int(sys.argv[3])), Image.BILINEAR)
-print(time.perf_counter() - start)
-"""
-MAGICK_RESIZE = """
-import sys, time
-from wand.image import Image
-with Image(filename=sys.argv[1]) as im:
-    start = time.perf_counter()
-    im.resize(int(sys.argv[2]), int(sys.argv[3]), filter="triangle")
-    print(time.perf_counter() - start)
-"""
 PILLOW_FILE = """
 import sys
 from PIL import Image
-Image.open(sys.argv[1]).resize((int(sys.argv[3]), int(sys.argv[4])), Image.BILINEAR).save(sys.argv[2])
+Image.open(sys.argv[1]).resize((int(sys.argv[3]), int(sys.argv[4])), getattr(Image, sys.argv[5])).save(sys.argv[2])
 """
 
 
-def run(command, env=None):
-    result = subprocess.run(command, capture_output=True, text=True, env=env)
-    if result.returncode != 0:
-        sys.exit("resize_bench: %s failed:\n%s" % (" ".join(command), result.stderr))
-    return result
-
-
-WARM_UP = "import time\nend = time.perf_counter() + 0.3\nwhile time.perf_counter() < end: pass\n"
-
-
-def resize_alone(side, args, src, w, h):
-    pin = ["taskset", "-c", str(args.cpu)]
-    # The CPU at full speed for every side: a short spin on it first.
-    run(pin + [sys.executable, "-c", WARM_UP])
+def command(side, args, src, out, w, h, filt, one_cpu):
+    name, pillow, magick = filt
     if side == "texelkit":
-        out = run(pin + [args.tool, src, os.path.join(args.work, "alone.png"), "--size", "%dx%d" % (w, h),
-                         "--threads", "1", "--compression", "1"]).stdout
-        return float(re.search(r"resize ([0-9.]+) s", out).group(1))
-    if side == "Pillow":
-        return float(run(pin + [sys.executable, "-c", PILLOW_RESIZE, src, str(w), str(h)]).stdout)
-    env = dict(os.environ, MAGICK_THREAD_LIMIT="1")
-    return float(run(pin + [sys.executable, "-c", MAGICK_RESIZE, src, str(w), str(h)], env).stdout)
-
-
-def end_to_end(side, args, src, out, w, h):
-    if side == "texelkit":
-        command = [args.tool, src, out, "--size", "%dx%d" % (w, h)]
+        c = [args.tool, src, out, "--size", "%dx%d" % (w, h), "--filter", name, "--quiet"]
+        if one_cpu:
+            c += ["--threads", "1"]
     elif side == "Pillow":
-        command = [sys.executable, "-c", PILLOW_FILE, src, out, str(w), str(h)]
+        c = [sys.executable, "-c", PILLOW_FILE, src, out, str(w), str(h), pillow]
     else:
-        command = [args.convert, src, "-filter", "Triangle", "-resize", "%dx%d!" % (w, h), out]
-    start = time.perf_counter()
-    run(command)
-    return time.perf_counter() - start
+        c = [args.convert, src] + (["-filter", magick] if magick else []) + ["-resize", "%dx%d!" % (w, h), out]
+    return (["taskset", "-c", str(args.cpu)] if one_cpu else []) + c
+
+
+def timed(side, args, c, one_cpu):
+    env = dict(os.environ, MAGICK_THREAD_LIMIT="1") if one_cpu else None
+    with tempfile.NamedTemporaryFile() as report:
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + c, capture_output=True,
+                                text=True, env=env)
+        seconds = time.perf_counter() - start
+        if result.returncode != 0:
+            sys.exit("resize_bench: %s failed:\n%s" % (" ".join(c), result.stderr))
+        peak = int(open(report.name).read().split()[-1])
+    return seconds, peak
 
 
 def premultiplied(path):
-    rgba = np.asarray(Image.open(path).convert("RGBA"), dtype=np.float64)
-    out = rgba.copy()
-    out[..., :3] = rgba[..., :3] * rgba[..., 3:4] / 255.0
-    return out
-
-
-def area_reference(src, factor):
-    p = premultiplied(src)
-    h, w = p.shape[0] // factor, p.shape[1] // factor
-    return p[: h * factor, : w * factor].reshape(h, factor, w, factor, 4).mean(axis=(1, 3))
+    # Pillow reads a 16-bit RGB PNG as its high bytes: within a code of the
+    # value / 257.
+    rgba = np.asarray(Image.open(path).convert("RGBA"), dtype=np.float32)
+    rgba[..., :3] *= rgba[..., 3:4] / 255.0
+    return rgba
 
 
 def main():
@@ -114,70 +85,73 @@ def main():
     parser.add_argument("--images", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--cpu", type=int, default=12)
-    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--convert", default="convert")
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--readme")
     parser.add_argument("--command", default="bench/resize/run.sh")
+    parser.add_argument("--quick", action="store_true", help="one run a case, no untimed run")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     sides = ["texelkit", "Pillow", "ImageMagick"]
+    cases = []
+    for label, name in IMAGES:
+        w0, h0 = Image.open(os.path.join(args.images, name)).size
+        for op, factor in OPERATIONS:
+            cases.append((label, name, w0, h0, op, max(1, round(w0 * factor)), max(1, round(h0 * factor))))
+    cases.append(("photo", "large.png", 4000, 3000, "to 8000x6000", 8000, 6000))
     load_before = os.getloadavg()
     rows = []
-    for label, name in IMAGES:
+    for label, name, w0, h0, op, w, h in cases:
         src = os.path.join(args.images, name)
-        w0, h0 = Image.open(src).size
-        for op, size in OPERATIONS:
-            w, h = size(w0, h0)
-            alone = {s: [] for s in sides}
-            e2e = {s: [] for s in sides}
-            outs = {s: os.path.join(args.work, "%s-%s-%s.png" % (name[:-4], op[:2], s)) for s in sides}
-            # Each side's runs back to back after one untimed run: the first
-            # run after others touches memory the machine has to hand out
-            # afresh, which costs some 0.3 s on 150 MB here, whoever runs.
+        for filt in FILTERS:
+            row = {"case": "%s %dx%d %s (%dx%d)" % (label, w0, h0, op, w, h), "filter": filt[0]}
+            outs = {s: os.path.join(args.work, "out-%s.png" % s) for s in sides}
             order = sides if len(rows) % 2 == 0 else sides[::-1]
-            for s in order:
-                resize_alone(s, args, src, w, h)
-                alone[s] = [resize_alone(s, args, src, w, h) for _ in range(args.reps)]
-            for s in order:
-                end_to_end(s, args, src, outs[s], w, h)
-                e2e[s] = [end_to_end(s, args, src, outs[s], w, h) for _ in range(args.reps)]
+            for one_cpu in (True, False):
+                for s in order:
+                    c = command(s, args, src, outs[s], w, h, filt, one_cpu)
+                    if not args.quick:
+                        timed(s, args, c, one_cpu)
+                    runs = [timed(s, args, c, one_cpu) for _ in range(args.reps)]
+                    row[(s, one_cpu)] = statistics.median(r[0] for r in runs) * 1e3
+                    if one_cpu:
+                        row[(s, "peak")] = max(r[1] for r in runs) / 1024
+                row["bytes"] = {s: os.path.getsize(outs[s]) / 1024 for s in sides}
             ours = premultiplied(outs["texelkit"])
-            row = {"image": "%s %dx%d" % (label, w0, h0), "op": op, "size": "%dx%d" % (w, h)}
-            for s in sides:
-                row["alone " + s] = statistics.median(alone[s]) * 1e3
-                row["e2e " + s] = statistics.median(e2e[s]) * 1e3
             for s in ("Pillow", "ImageMagick"):
                 d = np.abs(ours - premultiplied(outs[s]))
-                row["vs " + s] = "%.0f / %.2f" % (d.max(), d.mean())
-            if op.startswith("down"):
-                d = np.abs(ours - area_reference(src, 4))
-                row["vs area"] = "%.1f / %.2f / %.1f" % (d.max(), d.mean(), np.percentile(d, 99))
-            else:
-                row["vs area"] = "-"
+                row["vs " + s] = "%.0f / %.2f / %.0f" % (d.max(), d.mean(), np.percentile(d, 99))
+                del d
+            del ours
             rows.append(row)
-            print("resize_bench: %s %s done" % (label, op), file=sys.stderr)
+            print("resize_bench: %s %s done" % (row["case"], filt[0]), file=sys.stderr)
     load_after = os.getloadavg()
 
     def ms(v):
-        return "%.1f" % v if v < 100 else "%.0f" % v
+        return "%.0f" % v if v >= 100 else "%.1f" % v
 
     lines = [
-        "| image | resize | output | 1 core: texelkit | Pillow | ImageMagick | all cores, end to end: texelkit | "
-        "Pillow | ImageMagick | vs Pillow max / mean | vs ImageMagick max / mean | vs area max / mean / p99 |",
-        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- | --- |",
+        "| case | filter | 1 CPU: texelkit | Pillow | ImageMagick | all CPUs: texelkit | Pillow | ImageMagick | "
+        "peak MiB, 1 CPU (texelkit / Pillow / ImageMagick) | output KiB (same order) | vs Pillow max / mean / p99 | "
+        "vs ImageMagick max / mean / p99 |",
+        "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- | --- | --- | --- |",
     ]
     for r in rows:
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            r["image"], r["op"], r["size"], ms(r["alone texelkit"]), ms(r["alone Pillow"]), ms(r["alone ImageMagick"]),
-            ms(r["e2e texelkit"]), ms(r["e2e Pillow"]), ms(r["e2e ImageMagick"]), r["vs Pillow"], r["vs ImageMagick"],
-            r["vs area"]))
+        cells = [r["case"], r["filter"]]
+        cells += [ms(r[(s, True)]) for s in sides] + [ms(r[(s, False)]) for s in sides]
+        cells.append(" / ".join("%.0f" % r[(s, "peak")] for s in sides))
+        cells.append(" / ".join("%.0f" % r["bytes"][s] for s in sides))
+        cells += [r["vs Pillow"], r["vs ImageMagick"]]
+        lines.append("| " + " | ".join(cells) + " |")
     pil = __import__("PIL").__version__
-    magick = run([args.convert, "-version"]).stdout.split("\n")[0].replace("Version: ", "")
-    note = ("Times in ms, medians of %d runs, measured by `%s` on %s CPUs (one-core figures on CPU %d) while other "
-            "builds shared the machine (load average %.1f before, %.1f after). Peers: Pillow %s, %s. Differences are "
-            "in 8-bit codes of premultiplied colour and alpha." % (
-                args.reps, args.command, os.cpu_count(), args.cpu, load_before[0], load_after[0], pil, magick))
+    magick = subprocess.run([args.convert, "-version"], capture_output=True, text=True).stdout.split("\n")[0]
+    note = ("End-to-end times in ms (PNG in, resize, PNG out), medians of %d run%s%s, measured by `%s` on %d CPUs "
+            "(one-CPU figures on CPU %d) while other builds shared the machine (load average %.1f before, %.1f "
+            "after). Peers: Pillow %s, %s. Differences are in 8-bit codes of premultiplied colour and alpha." % (
+                args.reps, "s" if args.reps > 1 else "", "" if args.quick else " after one untimed run",
+                args.command, os.cpu_count(), args.cpu, load_before[0], load_after[0], pil,
+                magick.replace("Version: ", "")))
     table = note + "\n\n" + "\n".join(lines) + "\n"
     with open(args.markdown, "w") as f:
         f.write("# texelkit-resample against Pillow and ImageMagick\n\n" + table)

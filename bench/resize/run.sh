@@ -4,17 +4,20 @@
 # images (make_images.sh) and runs resize_bench.py, which writes
 # bench/results/resize.md and the table in README.md's Tools section.
 # --cpu C (default 12, else the last CPU this process may use) pins the
-# one-core runs; --reps N (default 5).
+# one-CPU runs; --reps N (default 3); --quick leaves out the untimed run
+# before each side's runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
 cpu=12
-reps=5
+reps=3
+quick=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpu) cpu=$2; shift ;;
     --reps) reps=$2; shift ;;
-    *) echo "usage: bench/resize/run.sh [--cpu C] [--reps N]" >&2; exit 2 ;;
+    --quick) quick=(--quick) ;;
+    *) echo "usage: bench/resize/run.sh [--cpu C] [--reps N] [--quick]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -27,5 +30,5 @@ work=$build/bench/resize
 mkdir -p "$work"
 "$root/bench/resize/make_images.sh" "$work/images"
 /usr/bin/python3 "$root/bench/resize/resize_bench.py" --tool "$build/tools/resample/texelkit-resample" \
-  --images "$work/images" --work "$work/out" --cpu "$cpu" --reps "$reps" \
+  --images "$work/images" --work "$work/out" --cpu "$cpu" --reps "$reps" "${quick[@]}" \
   --markdown "$root/bench/results/resize.md" --readme "$root/README.md"

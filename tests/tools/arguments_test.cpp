@@ -13,9 +13,9 @@ namespace {
 
 using namespace tktools;
 
-// In the arguments, IN is a valid 4x4 PNG, IN16 a 16-bit 2x2 PNG, BAD a
-// file of garbage, CUT the first half of a valid PNG and OUT the output
-// path; all in one directory.
+// In the arguments, IN is a valid 4x4 PNG, IN16 a 16-bit 2x2 PNG, WIDE a
+// 40000x1 grey PNG, BAD a file of garbage, CUT the first half of a valid
+// PNG and OUT the output path; all in one directory.
 struct Case {
   const char* tool;
   std::vector<std::string> args;
@@ -30,7 +30,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 std::vector<std::string> expand(const ScratchDir& dir, const std::vector<std::string>& args) {
   std::vector<std::string> out;
   for (const std::string& a : args) {
-    if (a == "IN" || a == "IN16" || a == "BAD" || a == "CUT" || a == "OUT")
+    if (a == "IN" || a == "IN16" || a == "BAD" || a == "CUT" || a == "WIDE" || a == "OUT")
       out.push_back(dir.path(a == "OUT" ? "out.png" : a));
     else if (a == "MISSING") out.push_back(dir.path("missing.png"));
     else if (a == "NODIR") out.push_back(dir.path("no/such/dir/out.png"));
@@ -52,6 +52,7 @@ TEST_P(BadInvocation, FailsCleanlyAndWritesNothing) {
   write_file(dir.path("BAD"), "this is not an image\n");
   write_file(dir.path("CUT"), png.substr(0, png.size() / 2));
   write_file(dir.path("IN16"), png_bytes(2, 2, 16, 2, std::string(24, '\x40')));
+  write_file(dir.path("WIDE"), png_bytes(40000, 1, 8, 0, std::string(40000, '\x10')));
   std::vector<std::string> before = dir.entries();
 
   RunResult run = run_tool(std::string(c.tool) == "gallery" ? TK_GALLERY : TK_RESAMPLE, expand(dir, c.args));
@@ -74,11 +75,20 @@ const Case kCases[] = {
     {"resample", {"IN", "OUT", "--scale", "2x"}, 2, "--scale needs a positive number"},
     {"resample", {"IN", "OUT", "--scale", "nan"}, 2, "--scale needs a positive number"},
     {"resample", {"IN", "OUT", "--scale", "100000"}, 2, "larger than 32768"},
+    {"resample", {"IN", "OUT", "--scale", "0x10"}, 2, "--scale needs a positive number"},
+    {"resample", {"IN", "OUT", "--scale", "inf"}, 2, "--scale needs a positive number"},
+    {"resample", {"IN", "OUT", "--scale", "8000"}, 2, "--scale 8000: a 4x4 PNG image resized to 32000x32000 needs"},
+    {"resample", {"IN", "OUT", "--size", "30000x30000"}, 2, "--size 30000x30000: a 4x4 PNG image resized to"},
+    {"resample", {"WIDE", "OUT"}, 1, "is larger than the output's 32768 pixels a side: give --scale or --size"},
+    {"resample", {"IN", "OUT", "--channels", "cmyk"}, 2, "--channels needs gray, gray-alpha, rgb or rgba"},
+    {"resample", {"IN", "OUT", "--quality", "0"}, 2, "--quality needs a JPEG quality from 1 to 100"},
+    {"resample", {"IN", "OUT", "--max-pixels", "0"}, 2, "--max-pixels needs a positive whole number"},
+    {"resample", {"IN", "OUT", "--max-pixels", "1e9"}, 2, "--max-pixels needs a positive whole number"},
     {"resample", {"IN", "OUT", "--size", "0x4"}, 2, "--size needs WxH"},
     {"resample", {"IN", "OUT", "--size", "16"}, 2, "--size needs WxH"},
     {"resample", {"IN", "OUT", "--size", "16x-4"}, 2, "--size needs WxH"},
     {"resample", {"IN", "OUT", "--size", "8x8", "--scale", "2"}, 2, "not both"},
-    {"resample", {"IN", "OUT", "--filter", "cubic"}, 2, "--filter needs nearest or linear"},
+    {"resample", {"IN", "OUT", "--filter", "cubic"}, 2, "--filter needs nearest, linear, box, bilinear, bicubic or lanczos3"},
     {"resample", {"IN", "OUT", "--address", "WRAP"}, 2, "unknown addressing mode 'WRAP'"},
     {"resample", {"IN", "OUT", "--format", "RGBA_UNSIGNED_INT8"}, 2, "not float-class format"},
     {"resample", {"IN", "OUT", "--alpha", "straight"}, 2, "--alpha needs premultiply or stored"},

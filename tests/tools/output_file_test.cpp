@@ -142,6 +142,19 @@ TEST(OutputFile, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(streams.rgba, files.rgba);
 }
 
+// A full device: the system's reason, for PNG and JPEG alike.
+TEST(OutputFile, AFullDeviceIsNamedAsSuch) {
+  ScratchDir dir;
+  write_file(dir.path("in.png"), small_png());
+  for (const char* quality : {"", "90"}) {
+    std::vector<std::string> args{dir.path("in.png"), "-", "--scale", "64"};
+    if (*quality) args.insert(args.end(), {"--quality", quality});
+    RunResult run = run_tool(TK_RESAMPLE, args, "", "/dev/full");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "texelkit-resample: cannot write standard output: No space left on device\n") << quality;
+  }
+}
+
 // The image data compressed in strips on several threads is one valid
 // stream: the tool's own reader (which checks every CRC and the zlib
 // checksum) and stb decode it to what one thread writes.
@@ -168,35 +181,42 @@ TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
 }
 
 // Damaged or oversized inputs: the reason names the format, and nothing is
-// written.
+// written. The storage cap is reached with the pixel limit raised.
 TEST(InputFile, NamesTheFormatAndTheReason) {
   std::string png = small_png();
   struct Case {
     const char* what;
     std::string bytes;
     std::vector<std::string> messages;
+    std::vector<std::string> options;
   };
   std::string bad_crc = png, bad_ihdr_crc = png, bad_data = png;
   bad_crc[idat_crc_offset(png)] ^= 1;
   bad_ihdr_crc[29] ^= 1;  // the IHDR CRC
   bad_data[idat_data_offset() + 2] ^= 0x55;
-  // A header claiming 100000 x 100000 pixels, with valid CRCs.
-  std::string huge = png_bytes(100000, 100000, 8, 6, "");
+  // Headers claiming 100000 x 100000 and 20000 x 20000 RGB pixels (stored
+  // in 4 bytes: alpha would take 8), with valid CRCs.
+  std::string huge = png_bytes(100000, 100000, 8, 2, "");
+  const std::vector<std::string> raised = {"--max-pixels", "100000000000"};
   const Case cases[] = {
-      {"IDAT CRC", bad_crc, {"corrupt PNG: IDAT: CRC error"}},
-      {"IHDR CRC", bad_ihdr_crc, {"corrupt PNG: IHDR: CRC error"}},
-      {"compressed data", bad_data, {"corrupt PNG"}},
-      {"cut", png.substr(0, png.size() - 20), {"corrupt PNG"}},
-      {"huge", huge, {"a 100000x100000 PNG image needs 38147 MiB", "more than the cap of 1536 MiB"}},
-      {"huge with its output", png_bytes(20000, 20000, 8, 6, ""),
-       {"a 20000x20000 PNG image resized to 20000x20000 needs 3052 MiB", "more than the cap of 1536 MiB"}},
-      {"JPEG", std::string("\xFF\xD8\xFF\xE0") + "garbage", {"corrupt JPEG"}},
-      {"neither", "GIF89a....", {"not a PNG or JPEG file"}},
+      {"IDAT CRC", bad_crc, {"corrupt PNG: IDAT: CRC error"}, {}},
+      {"IHDR CRC", bad_ihdr_crc, {"corrupt PNG: IHDR: CRC error"}, {}},
+      {"compressed data", bad_data, {"corrupt PNG"}, {}},
+      {"cut", png.substr(0, png.size() - 20), {"corrupt PNG: truncated at byte " + std::to_string(png.size() - 20)}, {}},
+      {"huge", huge, {"a 100000x100000 PNG image needs 38147 MiB", "more than the cap of 1536 MiB"}, raised},
+      {"huge with its output", png_bytes(20000, 20000, 8, 2, ""),
+       {"a 20000x20000 PNG image resized to 20000x20000 needs 3052 MiB", "more than the cap of 1536 MiB"}, raised},
+      {"over the pixel limit", png_bytes(20000, 20000, 8, 6, ""),
+       {"a 20000x20000 PNG image has 400000000 pixels, more than the limit of 89478485"}, {}},
+      {"JPEG", std::string("\xFF\xD8\xFF\xE0") + "garbage", {"corrupt JPEG: truncated at byte 11"}, {}},
+      {"neither", "GIF89a....", {"not a PNG or JPEG file"}, {}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     write_file(dir.path("in"), c.bytes);
-    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in"), dir.path("out.png")});
+    std::vector<std::string> args{dir.path("in"), dir.path("out.png")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult run = run_tool(TK_RESAMPLE, args);
     EXPECT_EQ(run.exit_code, 1) << c.what;
     for (const std::string& message : c.messages)
       EXPECT_NE(run.err.find(message), std::string::npos) << c.what << ": " << run.err;

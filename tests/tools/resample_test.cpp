@@ -69,7 +69,7 @@ TEST_P(Resample2x, MatchesTheReferenceAtEveryPixel) {
                                          c.filter, "--address", c.address, "--format", c.format,
                                          "--alpha", "stored"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.out.find("Mpixels/s"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Mpixels/s"), std::string::npos) << run.err;
   Png out;
   ASSERT_TRUE(load_png(dir.path("out.png"), out));
   ASSERT_EQ(out.width, 2 * kW);

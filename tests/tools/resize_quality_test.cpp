@@ -101,7 +101,7 @@ class PremultipliedAlpha : public ::testing::TestWithParam<AlphaCase> {};
 TEST_P(PremultipliedAlpha, LeavesNoFringeAtTransparentEdges) {
   const AlphaCase& c = GetParam();
   Png in = fringe_image();
-  Png out = resample(in, {"--scale", "3", "--format", c.format});
+  Png out = resample(in, {"--scale", "3", "--format", c.format, "--filter", "linear"});
   ASSERT_EQ(out.width, 36);
   ASSERT_EQ(out.height, 30);
   for (int ch = 0; ch < 4; ++ch) {
@@ -132,8 +132,8 @@ TEST(Magnification, BlendsAsTheReadsDo) {
   Png in = fringe_image();
   for (const char* format : {"RGBA_UNORM_INT8", "RGBA_UNORM_INT16", "RGBA_HALF_FLOAT", "RGBA_FLOAT",
                              "BGRA_UNORM_INT8", "sRGBA_UNORM_INT8"}) {
-    Png clamped = resample(in, {"--scale", "3", "--format", format});
-    Png none = resample(in, {"--scale", "3", "--format", format, "--address", "NONE"});
+    Png clamped = resample(in, {"--scale", "3", "--format", format, "--filter", "linear"});
+    Png none = resample(in, {"--scale", "3", "--format", format, "--filter", "linear", "--address", "NONE"});
     ASSERT_EQ(clamped.width, none.width);
     // Output pixel o samples at (o + 0.5) / 3 - 0.5 texels: both corners
     // lie inside for o = 2 .. 3n - 3.
@@ -170,7 +170,7 @@ class AntialiasedDownscale : public ::testing::TestWithParam<int> {};
 TEST_P(AntialiasedDownscale, MatchesTheAreaReference) {
   const int f = GetParam(), n = 96;
   Png in = detail_image(n);
-  Png out = resample(in, {"--size", std::to_string(n / f) + "x" + std::to_string(n / f)});
+  Png out = resample(in, {"--size", std::to_string(n / f) + "x" + std::to_string(n / f), "--filter", "linear"});
   ASSERT_EQ(out.width, n / f);
   ASSERT_EQ(out.height, n / f);
   for (int ch = 0; ch < 4; ++ch) {
@@ -186,6 +186,168 @@ TEST_P(AntialiasedDownscale, MatchesTheAreaReference) {
 // Every factor is the exact area average, then rounded to a code.
 INSTANTIATE_TEST_SUITE_P(Factors, AntialiasedDownscale, ::testing::Values(2, 3, 4, 8),
                          [](const auto& info) { return "by" + std::to_string(info.param); });
+
+// The exact area average of output pixel (ox, oy) of an n x n -> m x m
+// reduction: each texel weighs its overlap with [o r, (o + 1) r), r = n / m.
+double area(const Channel& v, int n, int m, int ox, int oy) {
+  const double r = double(n) / m;
+  auto overlap = [&](int k, int o) { return std::max(0.0, std::min(k + 1.0, (o + 1) * r) - std::max(double(k), o * r)); };
+  double sum = 0;
+  for (int y = int(oy * r); y < n && y < (oy + 1) * r; ++y)
+    for (int x = int(ox * r); x < n && x < (ox + 1) * r; ++x) sum += overlap(x, ox) * overlap(y, oy) * v(x, y);
+  return sum / (r * r);
+}
+
+class AreaReduction : public ::testing::TestWithParam<int> {};
+
+// Factors that are not whole: the texel pairs of an output pixel weigh
+// unequally, and each output pixel is a nearest code of the exact area
+// average (box, and linear's reduction).
+TEST_P(AreaReduction, WeighsEachTexelByItsOverlap) {
+  const int n = 96, m = GetParam();
+  Png in = detail_image(n);
+  for (const char* filter : {"box", "linear"}) {
+    Png out = resample(in, {"--size", std::to_string(m) + "x" + std::to_string(m), "--filter", filter});
+    ASSERT_EQ(out.width, m);
+    for (int ch = 0; ch < 3; ++ch) {
+      Channel v = [&](int x, int y) { return double(in.at(x, y)[ch]); };
+      for (int y = 0; y < m; ++y)
+        for (int x = 0; x < m; ++x)
+          ASSERT_TRUE(is_nearest_code(out.at(x, y)[ch], area(v, n, m, x, y)))
+              << filter << " pixel (" << x << ", " << y << ") channel " << ch << ": expected "
+              << area(v, n, m, x, y) << ", got " << int(out.at(x, y)[ch]);
+    }
+  }
+}
+
+// 96 to 40, 28, 18 and 13: factors 2.4, 3.43, 5.33 and 7.38.
+INSTANTIATE_TEST_SUITE_P(Factors, AreaReduction, ::testing::Values(40, 28, 18, 13),
+                         [](const auto& info) { return "to" + std::to_string(info.param); });
+
+// --- separable kernels -----------------------------------------------------
+
+double kernel(const std::string& filter, double x) {
+  x = std::fabs(x);
+  if (filter == "bilinear") return x < 1 ? 1 - x : 0;
+  if (filter == "bicubic") {  // a = -0.5
+    if (x < 1) return 1.5 * x * x * x - 2.5 * x * x + 1;
+    return x < 2 ? -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2 : 0;
+  }
+  auto sinc = [](double t) { return t == 0 ? 1.0 : std::sin(M_PI * t) / (M_PI * t); };
+  return x < 3 ? sinc(x) * sinc(x / 3) : 0;  // lanczos3
+}
+
+double support(const std::string& filter) { return filter == "bilinear" ? 1 : filter == "bicubic" ? 2 : 3; }
+
+// The weights of output pixel o of an n -> m axis: the kernel at each
+// texel centre's distance from (o + 0.5) n / m, in texels over max(n / m,
+// 1), normalized; texels outside clamp to the edge.
+std::vector<std::pair<int, double>> weights(const std::string& filter, int n, int m, int o) {
+  const double r = double(n) / m, s = std::max(r, 1.0), centre = (o + 0.5) * r;
+  std::vector<std::pair<int, double>> taps;
+  double sum = 0;
+  for (int k = int(std::floor(centre - support(filter) * s)) - 1; k <= int(centre + support(filter) * s) + 1; ++k) {
+    double w = kernel(filter, (k + 0.5 - centre) / s);
+    if (w == 0) continue;
+    taps.push_back({clamp_index(k, n), w});
+    sum += w;
+  }
+  for (auto& t : taps) t.second /= sum;
+  return taps;
+}
+
+struct KernelCase {
+  const char* filter;
+  int width, height;  // the output's, from 40 x 30
+};
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.filter << " " << c.width << "x" << c.height; }
+
+class SeparableKernel : public ::testing::TestWithParam<KernelCase> {};
+
+// Each output pixel, premultiplied, within 1 code of the kernel's sum over
+// the premultiplied input (saturated to the codes), magnified and reduced.
+// Bilinear rounds an opaque image's rows to codes after the pass across:
+// half a code there and half a code at the end, no more than 1 code in all
+// with weights that are never negative. The largest difference is printed.
+TEST_P(SeparableKernel, MatchesTheKernelReference) {
+  const KernelCase& c = GetParam();
+  const int w = 40, h = 30;
+  for (bool opaque : {false, true}) {
+    Png in = make_png(w, h, [&](int x, int y, uint8_t* p) {
+      for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(y < 10 ? ((x / 3 + y + ch) & 1) * 255 : mix(x, y, ch) & 0xFF);
+      p[3] = uint8_t(x < 30 || opaque ? 255 : 40 + 20 * (x - 30));
+    });
+    Png out = resample(in, {"--size", std::to_string(c.width) + "x" + std::to_string(c.height), "--filter", c.filter});
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    double largest = 0;
+    for (int oy = 0; oy < c.height; ++oy) {
+      auto rows = weights(c.filter, h, c.height, oy);
+      const double bound = 1.0 + 1e-3;
+      for (int ox = 0; ox < c.width; ++ox) {
+        auto columns = weights(c.filter, w, c.width, ox);
+        for (int ch = 0; ch < 4; ++ch) {
+          double sum = 0, alpha = 0;
+          for (auto [y, wy] : rows)
+            for (auto [x, wx] : columns) {
+              const uint8_t* p = in.at(x, y);
+              sum += wy * wx * (ch == 3 ? p[3] : p[ch] * p[3] / 255.0);
+              alpha += wy * wx * p[3];
+            }
+          alpha = std::min(255.0, std::max(0.0, alpha));
+          // Colour over alpha saturates at 1 before it is multiplied again.
+          double expected = ch == 3 ? alpha : alpha > 0 ? std::min(alpha, std::max(0.0, sum)) : 0.0;
+          const uint8_t* o = out.at(ox, oy);
+          double got = ch == 3 ? o[3] : o[ch] * o[3] / 255.0;
+          ASSERT_NEAR(got, expected, bound) << (opaque ? "opaque " : "") << "pixel (" << ox << ", " << oy
+                                            << ") channel " << ch;
+          largest = std::max(largest, std::fabs(got - expected));
+        }
+      }
+    }
+    std::printf("%s %dx%d%s: largest difference %.3f codes\n", c.filter, c.width, c.height, opaque ? " opaque" : "",
+                largest);
+  }
+}
+
+// Bilinear on an opaque image rounds its rows across and then its output,
+// halves up both times: at x2 (weights 1/4 and 3/4, many exact halves) the
+// output is that two-pass integer reference to the byte.
+TEST(BilinearRounding, HalvesRoundUpInBothPasses) {
+  const int w = 24, h = 16;
+  Png in = make_png(w, h, [](int x, int y, uint8_t* p) {
+    for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(mix(x, y, ch) & 0xFF);
+    p[3] = 255;
+  });
+  Png out = resample(in, {"--scale", "2", "--filter", "bilinear"});
+  ASSERT_EQ(out.width, 2 * w);
+  for (int ch = 0; ch < 3; ++ch) {
+    // Across: each source row to the output's width, rounded.
+    std::vector<double> across(size_t(h) * 2 * w);
+    for (int y = 0; y < h; ++y)
+      for (int ox = 0; ox < 2 * w; ++ox) {
+        double sum = 0;
+        for (auto [x, wx] : weights("bilinear", w, 2 * w, ox)) sum += wx * in.at(x, y)[ch];
+        across[size_t(y) * 2 * w + ox] = std::floor(sum + 0.5);
+      }
+    for (int oy = 0; oy < 2 * h; ++oy)
+      for (int ox = 0; ox < 2 * w; ++ox) {
+        double sum = 0;
+        for (auto [y, wy] : weights("bilinear", h, 2 * h, oy)) sum += wy * across[size_t(y) * 2 * w + ox];
+        ASSERT_EQ(out.at(ox, oy)[ch], std::floor(sum + 0.5)) << "pixel (" << ox << ", " << oy << ") channel " << ch;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, SeparableKernel,
+    ::testing::Values(KernelCase{"bilinear", 100, 75}, KernelCase{"bilinear", 12, 9}, KernelCase{"bicubic", 100, 75},
+                      KernelCase{"bicubic", 12, 9}, KernelCase{"bicubic", 40, 30}, KernelCase{"lanczos3", 100, 75},
+                      KernelCase{"lanczos3", 12, 9}, KernelCase{"lanczos3", 57, 13}),
+    [](const auto& info) {
+      return std::string(info.param.filter) + "_" + std::to_string(info.param.width) + "x" +
+             std::to_string(info.param.height);
+    });
 
 // --- 16-bit precision ----------------------------------------------------
 
@@ -214,7 +376,8 @@ TEST(SixteenBit, RoundTripsAndFiltersAtFullPrecision) {
   Image16 in = image16(7, 5);
   write_file(dir.path("in.png"), png_bytes(in.width, in.height, 16, 2, big_endian_rows(in)));
   for (int scale : {1, 2}) {
-    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--scale", std::to_string(scale)});
+    RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--scale", std::to_string(scale),
+                                           "--filter", "linear"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(read_file(dir.path("out.png"))[24], 16) << "the output is not a 16-bit PNG";
     int w, h;
@@ -254,7 +417,7 @@ TEST(LinearLight, FiltersTheDecodedValues) {
     p[3] = 255;
   });
   for (const char* scale : {"0.5", "2"}) {
-    Png out = resample(in, {"--linear-light", "--scale", scale});
+    Png out = resample(in, {"--linear-light", "--scale", scale, "--filter", "linear"});
     for (int ch = 0; ch < 3; ++ch) {
       Channel linear = [&](int x, int y) { return srgb_to_linear(in.at(x, y)[ch]); };
       for (int y = 0; y < out.height; ++y)

@@ -13,10 +13,15 @@
 #include <fstream>
 #include <sstream>
 
+// stb's JPEG writer shifts negative values left (undefined behaviour that
+// every compiler here defines as the two's complement shift): the sanitized
+// build leaves its functions uninstrumented for that.
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), apply_to = function)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#pragma clang attribute pop
 
 namespace tktools {
 
@@ -32,13 +37,14 @@ namespace {
 
 }  // namespace
 
-RunResult run_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_path) {
+RunResult run_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_path,
+                   const std::string& stdout_path) {
   ScratchDir capture;
-  std::string out = capture.path("stdout"), err = capture.path("stderr");
+  std::string out = stdout_path.empty() ? capture.path("stdout") : stdout_path, err = capture.path("stderr");
   pid_t pid = fork();
   if (pid == 0) {
     int i = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int o = open(out.c_str(), stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0600);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(i, 0);
     dup2(o, 1);
@@ -47,10 +53,10 @@ RunResult run_tool(const std::string& binary, const std::vector<std::string>& ar
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, stdout_path.empty() ? read_file(out) : "", read_file(err)};
 }
 
-Child start_tool(const std::string& binary, const std::vector<std::string>& args) {
+Child start_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stderr_path) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   pid_t pid = fork();
@@ -60,7 +66,7 @@ Child start_tool(const std::string& binary, const std::vector<std::string>& args
     close(fds[1]);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(stderr_path.empty() ? null : open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     exec_tool(binary, args);
   }
   close(fds[0]);
@@ -155,6 +161,59 @@ size_t idat_data_offset() { return 8 + 25 + 8; }  // signature, IHDR chunk, IDAT
 size_t idat_crc_offset(const std::string& png) {
   size_t length = (uint8_t(png[33]) << 24) | (uint8_t(png[34]) << 16) | (uint8_t(png[35]) << 8) | uint8_t(png[36]);
   return idat_data_offset() + length;
+}
+
+std::string with_chunk(const std::string& png, const char* type, const std::string& data) {
+  std::string chunk;
+  put_chunk(chunk, type, data);
+  return png.substr(0, 33) + chunk + png.substr(33);
+}
+
+bool find_chunk(const std::string& png, const char* type, std::string& data) {
+  for (size_t at = 8; at + 12 <= png.size();) {
+    size_t length = (uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) |
+                    uint8_t(png[at + 3]);
+    if (png.compare(at + 4, 4, type) == 0) {
+      data = png.substr(at + 8, length);
+      return true;
+    }
+    at += 12 + length;
+  }
+  return false;
+}
+
+std::string jpeg_bytes(int width, int height, int channels, const std::vector<uint8_t>& samples, int quality) {
+  std::string bytes;
+  stbi_write_jpg_to_func([](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+  }, &bytes, width, height, channels, samples.data(), quality);
+  return bytes;
+}
+
+std::string deflate_bytes(const std::string& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()));
+  out.resize(size);
+  return out;
+}
+
+std::string inflate_bytes(const std::string& data) {
+  std::string out;
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  char buffer[4096];
+  int result;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    result = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  } while (result == Z_OK);
+  inflateEnd(&z);
+  return result == Z_STREAM_END ? out : "";
 }
 
 void save_png(const std::string& path, const Png& png) {

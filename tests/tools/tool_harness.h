@@ -13,16 +13,18 @@ struct RunResult {
 };
 
 // Runs the tool to its end; standard input comes from stdin_path ("" for
-// /dev/null).
+// /dev/null), standard output goes to stdout_path ("": captured in out).
 RunResult run_tool(const std::string& binary, const std::vector<std::string>& args,
-                   const std::string& stdin_path = "");
+                   const std::string& stdin_path = "", const std::string& stdout_path = "");
 
 // A tool started with a pipe to its standard input and left running.
 struct Child {
   int pid = -1;
   int input = -1;  // the write end of the child's standard input
 };
-Child start_tool(const std::string& binary, const std::vector<std::string>& args);
+// Its standard error goes to stderr_path ("": /dev/null).
+Child start_tool(const std::string& binary, const std::vector<std::string>& args,
+                 const std::string& stderr_path = "");
 // Waits for the child; returns its wait status.
 int wait_tool(const Child& child);
 
@@ -56,6 +58,16 @@ std::string png_bytes(int width, int height, int depth, int colour_type, const s
 // Offsets into png_bytes(): the first IDAT chunk's data and CRC.
 size_t idat_data_offset();
 size_t idat_crc_offset(const std::string& png);
+// The PNG with a chunk of `type` inserted after IHDR.
+std::string with_chunk(const std::string& png, const char* type, const std::string& data);
+// The data of the file's first chunk of `type`; false when it has none.
+bool find_chunk(const std::string& png, const char* type, std::string& data);
+// A baseline JPEG of width x height pixels of `channels` 8-bit samples
+// (1 grey, 3 RGB) at the quality, written by a JPEG writer of the tests.
+std::string jpeg_bytes(int width, int height, int channels, const std::vector<uint8_t>& samples, int quality = 90);
+// zlib's compression and decompression of whole buffers.
+std::string deflate_bytes(const std::string& data);
+std::string inflate_bytes(const std::string& data);
 void save_png(const std::string& path, const Png& png);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -1,6 +1,7 @@
 #include "imaging/png_io.h"
 
 #include <png.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -18,11 +20,7 @@
 #include <vector>
 
 #include "imaging/failure.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_FAILURE_USERMSG
-#define STBI_ONLY_JPEG
-#include <stb/stb_image.h>
+#include "imaging/decoders.h"
 
 namespace tkimg {
 namespace {
@@ -42,6 +40,25 @@ struct PngErrors {
 }
 void png_warned(png_structp, png_const_charp) {}
 
+// libpng's reads, through the byte count and limit of the input.
+void png_read_input(png_structp png, png_bytep data, size_t n) {
+  auto* input = static_cast<ImageReader::Input*>(png_get_io_ptr(png));
+  bool over = false;
+  size_t got = input->read(data, n, &over);
+  if (got == n) return;
+  char reason[96];
+  if (over) std::snprintf(reason, sizeof reason, "more than the %llu bytes an image of its size may take", input->limit);
+  else std::snprintf(reason, sizeof reason, "truncated at byte %llu", input->consumed);
+  png_error(png, reason);
+}
+
+// libpng's writes, with the system's reason for a failure ("No space left
+// on device").
+void png_write_output(png_structp png, png_bytep data, size_t n) {
+  if (std::fwrite(data, 1, n, static_cast<FILE*>(png_get_io_ptr(png))) != n) png_error(png, std::strerror(errno));
+}
+void png_flush_output(png_structp) {}
+
 // The temporary output file a signal must not leave behind.
 char g_pending_temp[PATH_MAX];
 struct sigaction g_previous_int, g_previous_term;
@@ -58,15 +75,18 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string read_all(FILE* file) {
-  std::string bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  return bytes;
-}
-
 }  // namespace
+
+size_t ImageReader::Input::read(void* buffer, size_t n, bool* over) {
+  *over = false;
+  if (consumed + n > limit) {
+    *over = true;
+    n = consumed < limit ? size_t(limit - consumed) : 0;
+  }
+  size_t got = std::fread(buffer, 1, n, file);
+  consumed += got;
+  return got;
+}
 
 struct ImageReader::Png {
   png_structp png = nullptr;
@@ -76,84 +96,114 @@ struct ImageReader::Png {
   ~Png() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-ImageReader::ImageReader(const std::string& path) : path_(path) {
+void ImageReader::fail(const std::string& reason) const {
+  throw io_error("cannot read " + quoted(path_) + ": " + reason);
+}
+
+void ImageReader::check_pixels() {
+  long long pixels = (long long)header_.width * header_.height;
+  if (pixels > limits_.max_pixels)
+    fail(std::string("a ") + std::to_string(header_.width) + "x" + std::to_string(header_.height) + " " +
+         header_.kind + " image has " + std::to_string(pixels) + " pixels, more than the limit of " +
+         std::to_string(limits_.max_pixels) + " (--max-pixels raises it)");
+  if (header_.width < 1 || header_.height < 1) fail(std::string("corrupt ") + header_.kind + ": an empty image");
+  // The encoded size of an image is bounded by its samples: what passes
+  // that (with room for metadata) is no image of this size.
+  unsigned long long samples = (unsigned long long)header_.width * header_.height * header_.channels *
+                               (header_.depth / 8);
+  input_.limit = input_.consumed + kMetadataBytes + 2 * samples + 16ull * header_.height;
+}
+
+ImageReader::ImageReader(const std::string& path, const ReadLimits& limits) : path_(path), limits_(limits) {
   if (path == "-") {
-    file_ = stdin;
+    input_.file = stdin;
   } else {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw io_error("cannot open " + quoted(path) + ": " + std::strerror(errno));
+    input_.file = std::fopen(path.c_str(), "rb");
+    if (!input_.file) throw io_error("cannot open " + quoted(path) + ": " + std::strerror(errno));
     close_file_ = true;
   }
+  // Until the header is read: its metadata may take this much.
+  input_.limit = kMetadataBytes;
   unsigned char signature[8] = {};
-  size_t have = std::fread(signature, 1, 8, file_);
+  bool over = false;
+  size_t have = input_.read(signature, 8, &over);
   if (have == 8 && png_sig_cmp(signature, 0, 8) == 0) {
-    png_ = std::make_unique<Png>();
-    Png& p = *png_;
-    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &p.errors, png_failed, png_warned);
-    if (p.png) p.info = png_create_info_struct(p.png);
-    if (!p.png || !p.info) throw io_error("cannot read " + quoted(path) + ": out of memory");
-    int width = 0, height = 0, depth = 8;
-    bool interlaced = false;
-    if (setjmp(png_jmpbuf(p.png)) == 0) {
-      png_init_io(p.png, file_);
-      png_set_sig_bytes(p.png, 8);
-      // A damaged chunk of any kind is an error, not a warning.
-      png_set_crc_action(p.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-      // The size limit is the caller's to set, with its own reason.
-      png_set_user_limits(p.png, 0x7fffffff, 0x7fffffff);
-      png_read_info(p.png, p.info);
-      png_set_expand(p.png);
-      png_set_gray_to_rgb(p.png);
-      if (png_get_bit_depth(p.png, p.info) == 16) png_set_swap(p.png);
-      png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
-      interlaced = png_set_interlace_handling(p.png) > 1;
-      png_read_update_info(p.png, p.info);
-      width = int(png_get_image_width(p.png, p.info));
-      height = int(png_get_image_height(p.png, p.info));
-      depth = png_get_bit_depth(p.png, p.info);
-    } else {
-      throw io_error("cannot read " + quoted(path) + ": corrupt PNG: " + p.errors.message);
-    }
-    p.interlaced = interlaced;
-    header_ = {width, height, depth, "PNG"};
+    open_png();
     return;
   }
   if (have >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
-    jpeg_.assign(reinterpret_cast<char*>(signature), have);
-    jpeg_ += read_all(file_);
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(jpeg_.data()), int(jpeg_.size()), &width, &height,
-                               &channels))
-      throw io_error("cannot read " + quoted(path) + ": corrupt JPEG: " + stbi_failure_reason());
-    header_ = {width, height, 8, "JPEG"};
+    jpeg_ = std::make_unique<Jpeg>(input_, signature, have);
+    open_jpeg();
     return;
   }
-  if (std::ferror(file_)) throw io_error("cannot read " + quoted(path) + ": " + std::strerror(errno));
-  throw io_error("cannot read " + quoted(path) + ": not a PNG or JPEG file");
+  if (std::ferror(input_.file)) fail(std::strerror(errno));
+  fail("not a PNG or JPEG file");
+}
+
+void ImageReader::open_png() {
+  png_ = std::make_unique<Png>();
+  Png& p = *png_;
+  p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &p.errors, png_failed, png_warned);
+  if (p.png) p.info = png_create_info_struct(p.png);
+  if (!p.png || !p.info) fail("out of memory");
+  ImageHeader& h = header_;
+  h.kind = "PNG";
+  if (setjmp(png_jmpbuf(p.png)) == 0) {
+    png_set_read_fn(p.png, &input_, png_read_input);
+    png_set_sig_bytes(p.png, 8);
+    // A damaged chunk of any kind is an error, not a warning.
+    png_set_crc_action(p.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // The size limit is the caller's to set, with its own reason.
+    png_set_user_limits(p.png, 0x7fffffff, 0x7fffffff);
+    png_read_info(p.png, p.info);
+    h.width = int(png_get_image_width(p.png, p.info));
+    h.height = int(png_get_image_height(p.png, p.info));
+    int type = png_get_color_type(p.png, p.info);
+    bool transparency = png_get_valid(p.png, p.info, PNG_INFO_tRNS);
+    h.channels = (type & PNG_COLOR_MASK_COLOR ? 3 : 1) + (type & PNG_COLOR_MASK_ALPHA || transparency ? 1 : 0);
+    h.depth = png_get_bit_depth(p.png, p.info) == 16 ? 16 : 8;
+    png_charp name;
+    int compression;
+    png_bytep profile;
+    png_uint_32 length;
+    if (png_get_iCCP(p.png, p.info, &name, &compression, &profile, &length))
+      h.icc.assign(reinterpret_cast<char*>(profile), length);
+    png_uint_32 x, y;
+    int unit;
+    if (png_get_pHYs(p.png, p.info, &x, &y, &unit)) h.density = {x, y, unit == PNG_RESOLUTION_METER};
+    png_bytep exif;
+    if (png_get_eXIf_1(p.png, p.info, &length, &exif)) h.orientation = exif_orientation(exif, length);
+  } else {
+    fail(std::string("corrupt PNG: ") + p.errors.message);
+  }
+  check_pixels();
+  bool interlaced = false;
+  if (setjmp(png_jmpbuf(p.png)) == 0) {
+    png_set_expand(p.png);
+    png_set_gray_to_rgb(p.png);
+    if (h.depth == 16) png_set_swap(p.png);
+    png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
+    interlaced = png_set_interlace_handling(p.png) > 1;
+    png_read_update_info(p.png, p.info);
+  } else {
+    fail(std::string("corrupt PNG: ") + p.errors.message);
+  }
+  p.interlaced = interlaced;
 }
 
 ImageReader::~ImageReader() {
   png_.reset();
-  if (close_file_) std::fclose(file_);
+  jpeg_.reset();
+  if (close_file_) std::fclose(input_.file);
 }
 
 void ImageReader::read(const std::function<void(int y, const void* samples)>& row) {
+  if (jpeg_) read_jpeg(row);
+  else read_png(row);
+}
+
+void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row) {
   const int width = header_.width, height = header_.height;
-  if (!png_) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(jpeg_.data()), int(jpeg_.size()), &w,
-                                            &h, &channels, 4);
-    if (!pixels) throw io_error("cannot read " + quoted(path_) + ": corrupt JPEG: " + stbi_failure_reason());
-    std::string().swap(jpeg_);
-    try {
-      for (int y = 0; y < height; ++y) row(y, pixels + size_t(y) * width * 4);
-    } catch (...) {
-      stbi_image_free(pixels);
-      throw;
-    }
-    stbi_image_free(pixels);
-    return;
-  }
   Png& p = *png_;
   const size_t row_bytes = size_t(width) * 4 * (header_.depth / 8);
   // Interlaced images arrive in passes over the whole image; others a row at a time.
@@ -180,9 +230,33 @@ void ImageReader::read(const std::function<void(int y, const void* samples)>& ro
   }
   if (!failed && setjmp(png_jmpbuf(p.png)) == 0) png_read_end(p.png, nullptr);
   else failed = true;
-  if (failed) throw io_error("cannot read " + quoted(path_) + ": corrupt PNG: " + p.errors.message);
+  if (failed) fail(std::string("corrupt PNG: ") + p.errors.message);
   if (p.interlaced)
     for (int i = 0; i < height; ++i) row(i, rows[i]);
+}
+
+int exif_orientation(const uint8_t* data, size_t size) {
+  if (size < 8) return 1;
+  bool little = data[0] == 'I' && data[1] == 'I';
+  if (!little && !(data[0] == 'M' && data[1] == 'M')) return 1;
+  auto u16 = [&](size_t at) { return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1]; };
+  auto u32 = [&](size_t at) {
+    return little ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16 : uint32_t(u16(at)) << 16 | uint32_t(u16(at + 2));
+  };
+  if (u16(2) != 42) return 1;
+  uint32_t ifd = u32(4);
+  if (ifd > size - 2) return 1;
+  unsigned entries = u16(ifd);
+  for (unsigned i = 0; i < entries; ++i) {
+    size_t at = ifd + 2 + size_t(i) * 12;
+    if (at + 12 > size) return 1;
+    // Tag 0x0112, type SHORT, one value.
+    if (u16(at) == 0x0112 && u16(at + 2) == 3 && u32(at + 4) == 1) {
+      int value = u16(at + 8);
+      return value >= 1 && value <= 8 ? value : 1;
+    }
+  }
+  return 1;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -247,12 +321,14 @@ namespace {
 // combined from the strips'. The result is the zlib stream of the IDATs.
 class StripEncoder {
  public:
-  StripEncoder(int width, int height, int depth, const uint8_t* first_row, size_t stride, int level)
-      : height_(height), depth_(depth), first_row_(first_row), stride_(stride), level_(level),
-        row_bytes_(size_t(width) * 4 * (depth / 8)) {}
+  StripEncoder(int width, int height, int depth, int channels, const uint8_t* first_row, size_t stride, int level,
+               bool reuse)
+      : width_(width), height_(height), depth_(depth), channels_(channels), first_row_(first_row), stride_(stride),
+        level_(level), reuse_(reuse), row_bytes_(size_t(width) * channels * (depth / 8)) {}
 
   std::string encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
+    if (strips == 1 && level_ > 0) return whole(reuse_);
     std::vector<Strip> parts(strips);
     std::vector<std::thread> pool;
     for (int i = 0; i < strips; ++i) {
@@ -287,20 +363,75 @@ class StripEncoder {
     std::string error;
   };
 
-  // The row in file order: 16-bit samples big-endian.
+  // One thread: the filtered rows of the whole image deflated by
+  // libdeflate, which takes a whole buffer (and so cannot make the strips
+  // of several threads) and compresses some times faster than zlib at a
+  // like size. With `reuse`, rows no longer than the source's go over the
+  // source's own (each filtered row ends before the next source row
+  // starts, and each source row is copied before its place is written).
+  std::string whole(bool reuse) const {
+    const size_t line = row_bytes_ + 1;
+    const bool in_place = reuse && line <= stride_;
+    std::unique_ptr<uint8_t, void (*)(void*)> raw(
+        in_place ? nullptr : static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
+    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) : raw.get();
+    if (!filtered) throw std::runtime_error("out of memory");
+    std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
+    std::vector<uint8_t> candidates[5];
+    for (auto& c : candidates) c.resize(line);
+    for (int y = 0; y < height_; ++y) {
+      file_row(y, row.data());
+      uint8_t* best = nullptr;
+      filter(row.data(), above.data(), candidates, best);
+      std::memcpy(filtered + size_t(y) * line, best, line);
+      row.swap(above);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
+    if (!compressor) throw std::runtime_error("out of memory");
+    size_t bound = libdeflate_zlib_compress_bound(compressor, line * height_);
+    std::unique_ptr<char, void (*)(void*)> out(static_cast<char*>(std::malloc(bound)), std::free);
+    size_t size = out ? libdeflate_zlib_compress(compressor, filtered, line * height_, out.get(), bound) : 0;
+    libdeflate_free_compressor(compressor);
+    if (!size) throw std::runtime_error("out of memory");
+    return std::string(out.get(), size);
+  }
+
+  // The row in file order: the file's channels of the RGBA samples, 16-bit
+  // samples big-endian.
   void file_row(int y, uint8_t* out) const {
     const uint8_t* row = first_row_ + size_t(y) * stride_;
-    if (depth_ == 8) {
+    if (depth_ == 8 && channels_ == 4) {
       std::memcpy(out, row, row_bytes_);
       return;
     }
-    for (size_t i = 0; i < row_bytes_; i += 2) out[i] = row[i + 1], out[i + 1] = row[i];
+    if (depth_ == 8) pick(row, out);
+    else pick(reinterpret_cast<const uint16_t*>(row), out);
+  }
+
+  // Grey is the luma of R, G and B (ITU-R BT.601 weights, summing to 1 so
+  // that equal channels give their own value).
+  template <class Sample>
+  void pick(const Sample* rgba, uint8_t* out) const {
+    auto put = [&](unsigned v) {
+      if (sizeof(Sample) == 2) *out++ = uint8_t(v >> 8);
+      *out++ = uint8_t(v);
+    };
+    for (int x = 0; x < width_; ++x, rgba += 4) {
+      if (channels_ <= 2) {
+        put((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
+      } else {
+        put(rgba[0]);
+        put(rgba[1]);
+        put(rgba[2]);
+      }
+      if (channels_ == 2 || channels_ == 4) put(rgba[3]);
+    }
   }
 
   // Filters `row` against `above` (zeros above the first row) into out[0]
   // (the filter type) and out[1 ..].
   void filter(const uint8_t* row, const uint8_t* above, std::vector<uint8_t> candidates[5], uint8_t*& best) const {
-    const size_t bpp = 4 * (depth_ / 8), n = row_bytes_;
+    const size_t bpp = size_t(channels_) * (depth_ / 8), n = row_bytes_;
     unsigned long best_sum = ~0ul;
     for (int type = 0; type < 5; ++type) {
       uint8_t* out = candidates[type].data();
@@ -325,7 +456,7 @@ class StripEncoder {
 
   void compress(Strip& part, int y0, int y1, bool last) const {
     z_stream z{};
-    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
+    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
       part.error = "zlib: out of memory";
       return;
     }
@@ -358,21 +489,30 @@ class StripEncoder {
     deflateEnd(&z);
   }
 
-  int height_, depth_;
+  int width_, height_, depth_, channels_;
   const uint8_t* first_row_;
   size_t stride_;
   int level_;
+  bool reuse_;
   size_t row_bytes_;
 };
 
+// Whether an ICC profile describes the colour class of `channels`: its
+// colour space field (bytes 16 to 19) is "GRAY" for grey, "RGB " for colour.
+bool profile_fits(const std::string& icc, int channels) {
+  return icc.size() >= 128 && icc.compare(16, 4, channels <= 2 ? "GRAY" : "RGB ") == 0;
+}
+
 // Writes the PNG to `file` through libpng: the signature and IHDR, the
-// image data in IDAT chunks, IEND. Returns an empty string or the reason
-// of the failure.
+// metadata, the image data in IDAT chunks, IEND. Returns an empty string or
+// the reason of the failure.
 std::string encode_png(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
-                       int compression, int threads) {
+                       const PngOptions& options) {
   std::string data;
   try {
-    data = StripEncoder(width, height, depth, first_row, stride, compression).encode(threads);
+    data = StripEncoder(width, height, depth, options.channels, first_row, stride, options.compression,
+                        options.consume_rows)
+               .encode(options.threads);
   } catch (const std::runtime_error& e) {
     return e.what();
   }
@@ -383,11 +523,21 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
     png_destroy_write_struct(&png, &info);
     return "out of memory";
   }
+  static const int kTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                PNG_COLOR_TYPE_RGBA};
   std::string reason;
   if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, file, png_write_output, png_flush_output);
+    // A profile libpng finds unfit is left out with a warning, not a failure.
+    png_set_benign_errors(png, 1);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, kTypes[options.channels],
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (profile_fits(options.icc, options.channels))
+      png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                   reinterpret_cast<png_const_bytep>(options.icc.data()), png_uint_32(options.icc.size()));
+    if (options.density.x && options.density.y)
+      png_set_pHYs(png, info, options.density.x, options.density.y,
+                   options.density.per_metre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     constexpr size_t kChunk = 1 << 20;
     static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
@@ -405,11 +555,15 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
 }  // namespace
 
 void OutputFile::write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
-                           int compression, int threads) {
+                           const PngOptions& options) {
+  commit([&](FILE* file) { return encode_png(file, width, height, depth, first_row, stride, options); });
+}
+
+void OutputFile::commit(const std::function<std::string(FILE*)>& encode) {
   FILE* file = fdopen(dup(fd_), "wb");
   std::string reason = file ? "" : std::strerror(errno);
   if (file) {
-    reason = encode_png(file, width, height, depth, first_row, stride, compression, threads);
+    reason = encode(file);
     if (reason.empty() && std::fflush(file) != 0) reason = std::strerror(errno);
     if (reason.empty() && !is_stdout() && fsync(fileno(file)) != 0) reason = std::strerror(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);

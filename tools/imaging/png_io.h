@@ -1,6 +1,6 @@
-// Image files: PNG in and out through libpng (8 or 16 bits a channel),
-// JPEG in through stb, both expanded to RGBA rows; "-" is standard input or
-// standard output.
+// Image files: PNG in and out through libpng (8 or 16 bits a channel), JPEG
+// in and out through libjpeg, decoded row by row and expanded to RGBA rows;
+// "-" is standard input or standard output.
 #pragma once
 
 #include <cstddef>
@@ -11,35 +11,88 @@
 
 namespace tkimg {
 
+// A pixel density: pixels per metre on each axis, or only their ratio.
+struct Density {
+  unsigned x = 0, y = 0;  // 0: none given
+  bool per_metre = false;
+};
+
 struct ImageHeader {
-  int width = 0, height = 0;
-  int depth = 8;             // bits a channel of the decoded rows: 8 or 16
-  const char* kind = "PNG";  // "PNG" or "JPEG", the name used in messages
+  int width = 0, height = 0;  // as stored, before the orientation
+  int depth = 8;              // bits a channel of the decoded rows: 8 or 16
+  int channels = 4;           // of the file: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  const char* kind = "PNG";   // "PNG" or "JPEG", the name used in messages
+  int orientation = 1;        // the EXIF orientation, 1 to 8 (1: as stored)
+  std::string icc;            // the ICC profile, empty when none
+  Density density;
+};
+
+// What an input may claim or take before it is refused.
+struct ReadLimits {
+  long long max_pixels = 89478485;  // width x height of the header
 };
 
 // Opens a PNG or JPEG file and reads its header; the pixels are decoded by
-// read(). Every failure throws io_error naming the path, the format and the
-// reason ("corrupt PNG: IDAT: CRC error"); a bad CRC in any chunk is an error.
+// read(). Every failure throws io_error naming the file, the format and the
+// reason ("corrupt PNG: tEXt: CRC error", "corrupt JPEG: truncated at byte
+// 1234"); a bad CRC in any chunk is an error, and so is any JPEG warning. A
+// header over the pixel limit is refused before anything is allocated; the
+// file is read through a byte limit that the header sets (the encoded size
+// of an image is bounded by its pixels), so an endless input stops early.
 class ImageReader {
  public:
-  explicit ImageReader(const std::string& path);
+  ImageReader(const std::string& path, const ReadLimits& limits = ReadLimits());
   ~ImageReader();
   const ImageHeader& header() const { return header_; }
 
   // Calls row(y, samples) for y = 0 .. height - 1 in order, with width * 4
   // samples (R, G, B, A): uint8_t for depth 8, uint16_t for depth 16. Grey,
   // palette and alpha-less images are expanded to RGBA. Holds one decoded
-  // row at a time, the whole image for interlaced PNG and for JPEG.
+  // row at a time (the whole image for interlaced PNG).
   void read(const std::function<void(int y, const void* samples)>& row);
+
+  // The input: a FILE read through a byte count and limit.
+  struct Input {
+    FILE* file = nullptr;
+    unsigned long long consumed = 0, limit = 0;
+    // Up to n bytes; fewer only at the end of the input. Throws nothing:
+    // *over is set when the limit is reached.
+    size_t read(void* buffer, size_t n, bool* over);
+  };
+  struct Jpeg;  // the JPEG decoder's state (decoders.h)
 
  private:
   struct Png;
+  void open_png();
+  void open_jpeg();
+  void read_png(const std::function<void(int, const void*)>& row);
+  void read_jpeg(const std::function<void(int, const void*)>& row);
+  void check_pixels();
+  [[noreturn]] void fail(const std::string& reason) const;
+
   std::string path_;
+  ReadLimits limits_;
   ImageHeader header_;
-  FILE* file_ = nullptr;
+  Input input_;
   bool close_file_ = false;
   std::unique_ptr<Png> png_;
-  std::string jpeg_;  // the whole JPEG file
+  std::unique_ptr<Jpeg> jpeg_;
+};
+
+// The EXIF orientation (1 to 8) of a TIFF-structured EXIF block (from "II"
+// or "MM" on), 1 when it has none or the block is damaged.
+int exif_orientation(const uint8_t* data, size_t size);
+
+// What goes into the file beside the pixels.
+struct PngOptions {
+  int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  int compression = 6;
+  int threads = 1;
+  std::string icc;  // an ICC profile to embed (iCCP), or none
+  Density density;  // a pHYs chunk when given
+  // The rows may be overwritten: a one-thread encoder filters them in place
+  // rather than in a second image's worth of memory.
+  bool consume_rows = false;
 };
 
 // The destination of a PNG, checked when it is opened, before any work:
@@ -62,12 +115,24 @@ class OutputFile {
 
   // Writes height rows of width RGBA pixels (uint8_t samples for depth 8,
   // host-order uint16_t for depth 16), row y at first_row + y * stride bytes,
-  // as a PNG with zlib level `compression`, compressed in strips of rows on
-  // up to `threads` threads, and puts the file in place.
-  void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride, int compression = 6,
-                 int threads = 1);
+  // as a PNG of options.channels channels (grey is the luma of R, G and B,
+  // which is R itself where they are equal) and puts the file in place.
+  void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
+                 const PngOptions& options);
+  void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride) {
+    write_png(width, height, depth, first_row, stride, PngOptions());
+  }
+  // The same rows as a baseline JPEG through libjpeg at `quality` (1 to
+  // 100): grey for 1 or 2 channels, else YCbCr; alpha is dropped, 16-bit
+  // samples rounded to 8 bits; the ICC profile (APP2) and the density
+  // (JFIF) go with it.
+  void write_jpeg(int width, int height, int depth, const uint8_t* first_row, size_t stride,
+                  const PngOptions& options, int quality);
 
  private:
+  // Runs encode on the output stream (it returns the reason of a failure,
+  // or nothing), flushes, syncs and renames the file into place.
+  void commit(const std::function<std::string(FILE*)>& encode);
   std::string path_, target_, temp_;
   int fd_ = -1;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "imaging/failure.h"
 
@@ -40,10 +41,9 @@ namespace {
 bool is_srgb(const Format& format) { return format.name[0] == 's'; }
 
 // Runs row(worker, y) for y = 0 .. rows - 1 on `threads` threads (worker
-// 0 .. threads - 1), rows handed out in small batches so that uneven rows
-// even out.
-void parallel_rows(int rows, int threads, const std::function<void(int, int)>& row) {
-  constexpr int kBatch = 8;
+// 0 .. threads - 1), rows handed out in batches of consecutive rows (small
+// ones by default, so that uneven rows even out).
+void parallel_rows(int rows, int threads, const std::function<void(int, int)>& row, int kBatch = 8) {
   std::atomic<int> next{0};
   auto work = [&](int worker) {
     for (int start; (start = next.fetch_add(kBatch)) < rows;)
@@ -141,13 +141,171 @@ Taps area_taps(int n, int count) {
   return taps;
 }
 
+// The separable kernels, as functions of the distance in texels (of the
+// unwidened kernel) and their support.
+struct Kernel {
+  double support;
+  double (*weight)(double);
+};
+
+double triangle(double x) {
+  x = std::fabs(x);
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+// The cubic convolution kernel with a = -0.5 (Catmull-Rom).
+double cubic(double x) {
+  constexpr double a = -0.5;
+  x = std::fabs(x);
+  if (x < 1.0) return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+  if (x < 2.0) return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+  return 0.0;
+}
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x *= 3.14159265358979323846;
+  return std::sin(x) / x;
+}
+
+double lanczos3(double x) { return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }
+
+Kernel kernel_of(Filter filter) {
+  switch (filter) {
+    case Filter::Bicubic:
+      return {2.0, cubic};
+    case Filter::Lanczos3:
+      return {3.0, lanczos3};
+    default:
+      return {1.0, triangle};
+  }
+}
+
+// Index i of an axis of n texels under the addressing mode; -1 for the
+// border (NONE outside the image).
+int address_index(Address address, int i, int n) {
+  if (i >= 0 && i < n) return i;
+  switch (address) {
+    case Address::None:
+      return -1;
+    case Address::Repeat:
+      return (i % n + n) % n;
+    case Address::MirroredRepeat: {
+      int t = (i % (2 * n) + 2 * n) % (2 * n);
+      return t < n ? t : 2 * n - 1 - t;
+    }
+    default:
+      return i < 0 ? 0 : n - 1;
+  }
+}
+
+// The kernel taps of one axis: output pixel i (centre at (i + 0.5) r
+// source texels, r = n / count) weighs texel k by the kernel at the
+// distance of the texel's centre, in texels divided by max(r, 1), the
+// weights normalized to a sum of 1; taps first[i] .. first[i + 1] - 1.
+struct KernelTaps {
+  std::vector<int> first, index;
+  std::vector<float> weight;
+  int widest = 0;  // the most taps of one output pixel
+};
+
+KernelTaps kernel_taps(const Kernel& kernel, Address address, int n, int count) {
+  KernelTaps taps;
+  const double r = double(n) / count, stretch = std::max(r, 1.0), support = kernel.support * stretch;
+  std::vector<double> weights;
+  for (int i = 0; i < count; ++i) {
+    const double centre = (i + 0.5) * r;
+    int k0 = int(std::ceil(centre - support - 0.5)), k1 = int(std::floor(centre + support - 0.5));
+    weights.clear();
+    double sum = 0.0;
+    for (int k = k0; k <= k1; ++k) {
+      weights.push_back(kernel.weight((k + 0.5 - centre) / stretch));
+      sum += weights.back();
+    }
+    taps.first.push_back(int(taps.index.size()));
+    for (int k = k0; k <= k1; ++k) {
+      double w = weights[size_t(k - k0)];
+      if (w == 0.0) continue;
+      taps.index.push_back(address_index(address, k, n));
+      taps.weight.push_back(float(w / sum));
+    }
+    taps.widest = std::max(taps.widest, int(taps.index.size()) - taps.first.back());
+  }
+  taps.first.push_back(int(taps.index.size()));
+  return taps;
+}
+
+// Source rows decoded by the format's load entry and filtered across by
+// the column taps, the least recently used given up first; the rows of
+// one output row are gathered before any is given up. With a quantum q the
+// filtered values are rounded to multiples of 1 / q, halves up: values
+// within a 4096th of a code of a half count as one (the codes' decoded
+// values, c / q in float, make sums of exact halves miss them by less).
+class FilteredRows {
+ public:
+  static constexpr float kHalfUp = 0.5f + 1.0f / 4096.0f;
+  FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows, float quantum)
+      : image_(image), columns_(columns), border_(border), quantum_(quantum), slots_(size_t(rows)),
+        decoded_(size_t(image.width())) {
+    for (Slot& slot : slots_) slot.texels.resize(columns.first.size() - 1);
+  }
+  // The filtered row y (-1: the border row), valid until the next call of
+  // begin().
+  void begin() { ++stamp_; }
+  const tk_float4* row(int y) {
+    Slot* victim = &slots_[0];
+    for (Slot& slot : slots_) {
+      if (slot.y == y) {
+        slot.used = stamp_;
+        return slot.texels.data();
+      }
+      if (slot.used < victim->used) victim = &slot;
+    }
+    fill(*victim, y);
+    victim->used = stamp_;
+    return victim->texels.data();
+  }
+
+ private:
+  struct Slot {
+    int y = -2;
+    long long used = -1;
+    std::vector<tk_float4> texels;
+  };
+  void fill(Slot& slot, int y) {
+    slot.y = y;
+    const int width = image_.width();
+    if (y >= 0)
+      for (int x = 0; x < width; ++x) decoded_[x] = image_.format().load(image_.texel(x, y));
+    const size_t out = slot.texels.size();
+    for (size_t i = 0; i < out; ++i) {
+      tk_float4 sum{0.0f, 0.0f, 0.0f, 0.0f};
+      for (int t = columns_.first[i]; t < columns_.first[i + 1]; ++t) {
+        int k = columns_.index[t];
+        sum += (y >= 0 && k >= 0 ? decoded_[k] : border_) * columns_.weight[t];
+      }
+      if (quantum_ > 0.0f)
+        for (int c = 0; c < 4; ++c) sum[c] = std::floor(sum[c] * quantum_ + kHalfUp) / quantum_;
+      slot.texels[i] = sum;
+    }
+  }
+  const TexelImage& image_;
+  const KernelTaps& columns_;
+  tk_float4 border_;
+  float quantum_;
+  std::vector<Slot> slots_;
+  std::vector<tk_float4> decoded_;
+  long long stamp_ = 0;
+};
+
 }  // namespace
 
-Resizer::Resizer(const Settings& settings, const ImageHeader& input)
-    : settings_(settings),
-      input_(input),
-      reduce_x_(settings.linear && settings.width < input.width),
-      reduce_y_(settings.linear && settings.height < input.height) {
+Resizer::Resizer(const Settings& settings, const ImageHeader& input) : settings_(settings), input_(input) {
+  const bool turned = settings.orientation >= 5;  // the orientations that swap the axes
+  source_width_ = turned ? input.height : input.width;
+  source_height_ = turned ? input.width : input.height;
+  area_x_ = settings.filter == Filter::Box || (settings.filter == Filter::Linear && settings.width < source_width_);
+  area_y_ = settings.filter == Filter::Box || (settings.filter == Filter::Linear && settings.height < source_height_);
   output_format_ = find_format(settings.depth == 16          ? "RGBA_UNORM_INT16"
                                : is_srgb(*settings.format) ? "sRGBA_UNORM_INT8"
                                                            : "RGBA_UNORM_INT8");
@@ -160,16 +318,14 @@ double Resizer::storage_bytes() const {
 }
 
 void Resizer::allocate() {
-  source_ = std::make_unique<TexelImage>(*settings_.format, input_.width, input_.height);
-  // The source's memory is first touched here, on all threads, rather than
-  // row by row as the decoder delivers them.
-  TexelImage& source = *source_;
-  parallel_rows(source.height(), settings_.threads,
-                [&](int, int y) { std::memset(source.texel(0, y), 0, source.row_bytes()); });
+  // The memory is first touched as the rows are stored, so that an input
+  // whose data ends early fails having committed only what it delivered.
+  source_ = std::make_unique<TexelImage>(*settings_.format, source_width_, source_height_);
   output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height);
 
-  // Channel values of the codes: linear light through the library's sRGB
-  // decoding for sRGB formats, code / maximum otherwise.
+  // Channel values of the codes of the input's sample depth: linear light
+  // through the library's sRGB decoding for sRGB formats, code / maximum
+  // otherwise.
   const Format& format = *settings_.format;
   if (input_.depth == 8 && is_srgb(format)) {
     const Format& srgb = *find_format("sRGBA_UNORM_INT8");
@@ -181,24 +337,30 @@ void Resizer::allocate() {
     float maximum = input_.depth == 16 ? 65535.0f : 255.0f;
     for (int c = 0; c <= int(maximum); ++c) decoded_.push_back(float(c) / maximum);
   }
-  // 8-bit sources in 8-bit RGBA orders: every (code, alpha) pair written
-  // once through the write entry, then looked up.
-  if (input_.depth == 8 && (std::strcmp(format.name, "RGBA_UNORM_INT8") == 0 ||
-                            std::strcmp(format.name, "sRGBA_UNORM_INT8") == 0)) {
-    byte_table_.resize(65536 + 256);
-    uint8_t texel[4];
+  // 8-bit samples in 8- or 16-bit RGBA orders: every (code, alpha) pair
+  // written once through the write entry, then looked up.
+  const bool bytes = std::strcmp(format.name, "RGBA_UNORM_INT8") == 0 || std::strcmp(format.name, "sRGBA_UNORM_INT8") == 0;
+  const bool shorts = std::strcmp(format.name, "RGBA_UNORM_INT16") == 0;
+  if (input_.depth == 8 && (bytes || shorts)) {
+    if (bytes) byte_table_.resize(65536 + 256);
+    else short_table_.resize(65536 + 256);
+    alignas(16) uint8_t texel[8];
     for (int a = 0; a < 256; ++a) {
       float alpha = float(a) / 255.0f;
       for (int c = 0; c < 256; ++c) {
         float v = settings_.premultiply ? decoded_[c] * alpha : decoded_[c];
         format.write(tk_float4{v, v, v, alpha}, texel);
-        byte_table_[a * 256 + c] = texel[0];
+        if (bytes) byte_table_[a * 256 + c] = texel[0];
+        else std::memcpy(&short_table_[a * 256 + c], texel, 2);
       }
-      byte_table_[65536 + a] = texel[3];
+      if (bytes) byte_table_[65536 + a] = texel[3];
+      else std::memcpy(&short_table_[65536 + a], texel + 6, 2);
     }
     // Where the write entry stores opaque codes unchanged, opaque pixels are copied.
-    opaque_copies_ = byte_table_[65536 + 255] == 255;
-    for (int c = 0; c < 256; ++c) opaque_copies_ = opaque_copies_ && byte_table_[255 * 256 + c] == c;
+    if (bytes) {
+      opaque_copies_ = byte_table_[65536 + 255] == 255;
+      for (int c = 0; c < 256; ++c) opaque_copies_ = opaque_copies_ && byte_table_[255 * 256 + c] == c;
+    }
   }
 }
 
@@ -209,37 +371,59 @@ void Resizer::store_rows(int first_y, int count, const uint8_t* samples, size_t 
   store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+template <class Code>
+void Resizer::store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent) {
+  const Code* table = std::is_same<Code, uint8_t>::value ? reinterpret_cast<const Code*>(byte_table_.data())
+                                                         : reinterpret_cast<const Code*>(short_table_.data());
+  for (int x = 0; x < input_.width; ++x, in += 4, out += step) {
+    if (sizeof(Code) == 1 && in[3] == 255 && opaque_copies_) {
+      std::memcpy(out, in, 4);
+      continue;
+    }
+    translucent |= in[3] != 255;
+    const Code* row = &table[in[3] * 256];
+    Code texel[4] = {row[in[0]], row[in[1]], row[in[2]], table[65536 + in[3]]};
+    std::memcpy(out, texel, sizeof texel);
+  }
+}
+
 void Resizer::store_row(int y, const void* samples) {
   TexelImage& source = *source_;
-  const int width = input_.width;
+  const int w = input_.width, h = input_.height;
+  // Stored pixel (x, y) goes to (dx, dy) as the orientation turns it: the
+  // first pixel of the row at `out`, each next one `step` bytes on.
+  const ptrdiff_t texel = source.format().bytes, row = ptrdiff_t(source.row_bytes());
+  int dx = 0, dy = y;
+  ptrdiff_t step = texel;
+  switch (settings_.orientation) {
+    case 2: dx = w - 1, dy = y, step = -texel; break;                 // mirrored left to right
+    case 3: dx = w - 1, dy = h - 1 - y, step = -texel; break;         // turned half a turn
+    case 4: dx = 0, dy = h - 1 - y; break;                            // mirrored top to bottom
+    case 5: dx = y, dy = 0, step = row; break;                        // transposed
+    case 6: dx = h - 1 - y, dy = 0, step = row; break;                // turned a quarter clockwise
+    case 7: dx = h - 1 - y, dy = w - 1, step = -row; break;           // transversed
+    case 8: dx = y, dy = w - 1, step = -row; break;                   // turned a quarter anticlockwise
+    default: break;
+  }
+  uint8_t* out = source.texel(dx, dy);
   bool translucent = false;
   if (!byte_table_.empty()) {
-    const uint8_t* in = static_cast<const uint8_t*>(samples);
-    uint8_t* out = source.texel(0, y);
-    for (int x = 0; x < width; ++x, in += 4, out += 4) {
-      if (in[3] == 255 && opaque_copies_) {
-        std::memcpy(out, in, 4);
-        continue;
-      }
-      translucent |= in[3] != 255;
-      const uint8_t* row = &byte_table_[in[3] * 256];
-      out[0] = row[in[0]];
-      out[1] = row[in[1]];
-      out[2] = row[in[2]];
-      out[3] = byte_table_[65536 + in[3]];
-    }
+    store_from_table<uint8_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
+  } else if (!short_table_.empty()) {
+    store_from_table<uint16_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
   } else {
     const float* decoded = decoded_.data();
     const bool premultiply = settings_.premultiply;
+    const Format& format = source.format();
     auto store = [&](const auto* in) {
       // The alpha code over the maximum code of the sample depth.
       const float maximum = sizeof *in == 2 ? 65535.0f : 255.0f;
-      for (int x = 0; x < width; ++x, in += 4) {
+      for (int x = 0; x < w; ++x, in += 4, out += step) {
         float alpha = float(in[3]) / maximum;
         translucent |= alpha != 1.0f;
         tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
         if (premultiply) colour = tk_float4{colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, alpha};
-        source.write(x, y, colour);
+        format.write(colour, out);
       }
     };
     if (input_.depth == 16) store(static_cast<const uint16_t*>(samples));
@@ -249,12 +433,87 @@ void Resizer::store_row(int y, const void* samples) {
 }
 
 void Resizer::run() {
+  if (settings_.filter == Filter::Bilinear || settings_.filter == Filter::Bicubic ||
+      settings_.filter == Filter::Lanczos3)
+    run_kernels();
+  else
+    run_reads();
+}
+
+// Colour divided by alpha again where the source was premultiplied, then
+// written through the output format's write entry. Kernels with negative
+// lobes overshoot: the alpha divided by is the one written, within 0 .. 1.
+struct StoreOutput {
+  bool premultiply;
+  WriteEntry write;
+  void operator()(tk_float4 c, uint8_t* texel) const {
+    if (premultiply) {
+      float a = std::min(c[3], 1.0f);
+      c = a > 0.0f ? c / tk_float4{a, a, a, c[3] / a} : tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    write(c, texel);
+  }
+};
+
+void Resizer::run_kernels() {
+  const TexelImage& from = *source_;
+  TexelImage& out = *output_;
+  const int width = out.width(), bytes = out.format().bytes;
+  const Kernel kernel = kernel_of(settings_.filter);
+  const KernelTaps columns = kernel_taps(kernel, settings_.address, from.width(), width);
+  const KernelTaps rows = kernel_taps(kernel, settings_.address, from.height(), out.height());
+  // The border colour of the format, from its own read outside the image.
+  const tk_float4 border = from.format().nearest_clamp(tk_int4{-1, -1, 0, 0}, from.descriptor(), from.base());
+  const StoreOutput store{settings_.premultiply && translucent_, out.format().write};
+  // Bilinear: an opaque image's rows filtered across are rounded to the
+  // output's codes, as an intermediate image of the output's depth would
+  // hold them (the form of the common tools): with weights that are never
+  // negative the result stays within one code of the exact filter, and its
+  // PNG compresses as theirs do (a fifth smaller on a magnified photo).
+  // Kernels with negative lobes would pass one code, and translucent
+  // (premultiplied) and linear-light values need their precision: those
+  // keep it.
+  const bool rounded = settings_.filter == Filter::Bilinear && !translucent_ && !is_srgb(from.format());
+  const float quantum = !rounded ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  // There the output's halves round up as well (a 4096th of a code's
+  // nudge, far less than any value's distance from a half but at one):
+  // ties broken one way keep the rows' regular patterns.
+  const float nudge = rounded ? 1.0f / (quantum * 4096.0f) : 0.0f;
+  Progress progress(settings_.progress, (long long)width * out.height());
+  std::vector<std::unique_ptr<FilteredRows>> filtered(settings_.threads);
+  std::vector<const tk_float4*> gathered(size_t(rows.widest));
+  std::vector<std::vector<const tk_float4*>> gather(settings_.threads, gathered);
+  // Long runs of consecutive rows for each thread: filtered rows serve
+  // their neighbours.
+  const int batch = std::max(8, out.height() / (settings_.threads * 4));
+  parallel_rows(
+      out.height(), settings_.threads,
+      [&](int worker, int y) {
+        if (!filtered[worker]) filtered[worker] = std::make_unique<FilteredRows>(from, columns, border, rows.widest + 1, quantum);
+        FilteredRows& cache = *filtered[worker];
+        std::vector<const tk_float4*>& sources = gather[worker];
+        cache.begin();
+        const int t0 = rows.first[y], taps = rows.first[y + 1] - t0;
+        for (int t = 0; t < taps; ++t) sources[t] = cache.row(rows.index[t0 + t]);
+        uint8_t* texel = out.texel(0, y);
+        for (int x = 0; x < width; ++x, texel += bytes) {
+          tk_float4 c{0.0f, 0.0f, 0.0f, 0.0f};
+          for (int t = 0; t < taps; ++t) c += sources[t][x] * rows.weight[t0 + t];
+          store(c + tk_float4{nudge, nudge, nudge, 0.0f}, texel);
+        }
+        progress.add(width);
+      },
+      batch);
+}
+
+void Resizer::run_reads() {
   const TexelImage& from = *source_;
   TexelImage& out = *output_;
   const int width = out.width();
-  const SamplePath path({settings_.address, true, settings_.linear}, from.format());
-  const Taps columns = reduce_x_ ? area_taps(from.width(), width) : translated_taps(path, from, 0, width);
-  const Taps rows = reduce_y_ ? area_taps(from.height(), out.height()) : translated_taps(path, from, 1, out.height());
+  const bool filtered = settings_.filter != Filter::Nearest;
+  const SamplePath path({settings_.address, true, filtered}, from.format());
+  const Taps columns = area_x_ ? area_taps(from.width(), width) : translated_taps(path, from, 0, width);
+  const Taps rows = area_y_ ? area_taps(from.height(), out.height()) : translated_taps(path, from, 1, out.height());
   // The z and w lanes are those of any translation: the coordinate's are 0.
   alignas(16) tk_int4 lower_zw, upper_zw;
   const tk_float4 weights_zw =
@@ -277,16 +536,10 @@ void Resizer::run() {
   // NONE) blends decoded texels with the blend entry the 2D reads share:
   // the same arithmetic on the same decoded values, each texel decoded once
   // a row instead of once a read. LUMINANCE reads post-process their blend.
-  const bool blend = settings_.linear && !reduce_x_ && !reduce_y_ && !clamp &&
+  const bool blend = filtered && !area_x_ && !area_y_ && !clamp &&
                      std::strncmp(format.name, "LUMINANCE", 9) != 0;
-  // Colour divided by alpha again where the source was premultiplied, then written.
-  auto store = [&](tk_float4 c, uint8_t* texel) {
-    if (premultiply) {
-      float a = c[3];
-      c = a > 0.0f ? c / tk_float4{a, a, a, 1.0f} : tk_float4{0.0f, 0.0f, 0.0f, a};
-    }
-    write(c, texel);
-  };
+  const StoreOutput store{premultiply, write};
+
   std::vector<DecodedRows> decoded(settings_.threads, DecodedRows(from));
   parallel_rows(out.height(), settings_.threads, [&](int worker, int y) {
     uint8_t* texel = out.texel(0, y);
@@ -309,7 +562,7 @@ void Resizer::run() {
       const Taps::Pair* column_first = &columns.pairs[columns.first[x]];
       const Taps::Pair* column_end = &columns.pairs[columns.first[x + 1]];
       tk_float4 c;
-      if (!settings_.linear) {
+      if (!filtered) {
         c = nearest(tk_int4{column_first->lower, row_first->lower, lower_zw[2], lower_zw[3]}, image, base);
       } else if (column_end - column_first == 1 && row_end - row_first == 1) {
         // A magnification: the one bilinear read.

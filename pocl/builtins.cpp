@@ -79,9 +79,18 @@ constexpr FormatRows make_format_rows() {
 }
 constexpr FormatRows kFormatRows = make_format_rows();
 constexpr uint32_t format_key(uint32_t order, uint32_t type) { return kFormatRows.row[order - kOrderBase][type - kTypeBase]; }
+// The table's last row and column name no format, and an order or type
+// outside the table reads them: the lookup is one load without a test, so
+// that nothing conditional keeps it inside the work-item loops.
+constexpr bool last_row_and_column_empty() {
+  for (uint32_t i = 0; i < kSpan; ++i)
+    if (kFormatRows.row[kSpan - 1][i] != 0 || kFormatRows.row[i][kSpan - 1] != 0) return false;
+  return true;
+}
+static_assert(last_row_and_column_empty(), "an order or type at the table's edge");
 TKP_INLINE uint32_t format_key(const PoclImage* img) {
   uint32_t o = uint32_t(field(img->order)) - kOrderBase, t = uint32_t(field(img->type)) - kTypeBase;
-  return o < kSpan && t < kSpan ? kFormatRows.row[o][t] : 0u;
+  return kFormatRows.row[o < kSpan - 1 ? o : kSpan - 1][t < kSpan - 1 ? t : kSpan - 1];
 }
 
 // The six image types: how many spatial axes, and which coordinate lane (if
@@ -301,9 +310,11 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour, Stock stock) {
   constexpr int axes = spatial_axes(K);
   uint32_t x = uint32_t(c.x), y = axes >= 2 ? uint32_t(c.y) : 0u, z = axes >= 3 ? uint32_t(c.z) : 0u;
   uint32_t layer = layer_lane(K) >= 0 ? uint32_t(c[layer_lane(K) & 3]) : 0u;
-  bool inside = x < uint32_t(field(img->width)) && (axes < 2 || y < uint32_t(field(img->height))) &&
-                (axes < 3 || z < uint32_t(field(img->depth))) &&
-                (layer_lane(K) < 0 || layer < uint32_t(field(img->array_size)));
+  // Every field read unconditionally (no short circuit), so that the reads
+  // leave the work-item loops.
+  bool inside = (int(x < uint32_t(field(img->width))) & int(axes < 2 || y < uint32_t(field(img->height))) &
+                 int(axes < 3 || z < uint32_t(field(img->depth))) &
+                 int(layer_lane(K) < 0 || layer < uint32_t(field(img->array_size)))) != 0;
   int64_t layer_pitch = axes == 3 ? field(img->slice_pitch) : 0;
   void* texel = data(img) + int64_t(x) * (field(img->elem_size) * field(img->channels)) + int64_t(y) * field(img->row_pitch) +
                 int64_t(z) * layer_pitch + int64_t(layer) * field(img->slice_pitch);

@@ -9,12 +9,34 @@
 # library needs), manifest (texelkit.json and its schema), tools (the
 # programs built on the library and their man pages) and query
 # (texelkit-query, Python, and its man page).
+#
+# The libraries and everything that differs between architectures (the CMake
+# package, the pkg-config file, the bitcode) go to the architecture's own
+# library directory, lib/<multiarch tuple>: lib/i386-linux-gnu from this tree,
+# lib/x86_64-linux-gnu from the x86-64 one. That is Debian's layout, the
+# packages' (/usr/lib/i386-linux-gnu), and the same for every prefix, so that
+# a test's install is what the packages hold and the two architectures' files
+# never share a directory. (GNUInstallDirs chooses it only for the prefix /usr
+# and never for a cross build, which both trees are.) -DCMAKE_INSTALL_LIBDIR=lib
+# gives a flat tree. A tree configured while lib was the default (GNUInstallDirs
+# has run there, this file's default is not yet recorded) moves to the tuple's
+# directory.
+set(texelkit_libdir lib)
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(texelkit_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR OR CMAKE_INSTALL_LIBDIR STREQUAL "${TEXELKIT_DEFAULT_LIBDIR}"
+   OR (NOT DEFINED TEXELKIT_DEFAULT_LIBDIR AND DEFINED _GNUInstallDirs_LAST_CMAKE_INSTALL_PREFIX
+       AND CMAKE_INSTALL_LIBDIR STREQUAL "lib"))
+  set(CMAKE_INSTALL_LIBDIR ${texelkit_libdir} CACHE PATH "Object code libraries (${texelkit_libdir})" FORCE)
+endif()
+set(TEXELKIT_DEFAULT_LIBDIR ${texelkit_libdir} CACHE INTERNAL "The default CMAKE_INSTALL_LIBDIR")
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The x86-64 tree installs only its libraries and bitcode modules (component
-# x86_64), beside the i386 ones; the headers, manifest and packages are the
-# i386 tree's, and the headers serve both targets.
+# x86_64), in its own library directory; the headers, manifest and packages
+# are the i386 tree's, and the headers serve both targets.
 if(TEXELKIT_TARGET_X86_64)
   install(TARGETS texelkit texelkit-platform
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT x86_64 NAMELINK_COMPONENT x86_64)
@@ -79,11 +101,26 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/texelkit-config-version-b
 configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit-config-version.cmake.in
   ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake @ONLY)
 # The toolchain file the library is built with serves its consumers too:
-#   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/texelkit/i386-clang.cmake
+#   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/i386-linux-gnu/cmake/texelkit/i386-clang.cmake
 install(FILES ${PROJECT_BINARY_DIR}/texelkit-config.cmake ${PROJECT_BINARY_DIR}/texelkit-config-version.cmake
               ${PROJECT_BINARY_DIR}/texelkit-config-version-basic.cmake
               ${PROJECT_SOURCE_DIR}/cmake/i386-clang.cmake
   DESTINATION ${TEXELKIT_INSTALL_CMAKEDIR} COMPONENT development)
+# A project of another architecture (an ordinary 64-bit one) does not look in
+# lib/i386-linux-gnu; it finds the architecture-independent package in
+# share/cmake/texelkit, which refuses it and names the toolchain file (and
+# serves a project without languages the architecture installed).
+get_filename_component(TEXELKIT_LIBDIR_PARENT ${CMAKE_INSTALL_LIBDIR} DIRECTORY)
+if(TEXELKIT_LIBDIR_PARENT)
+  set(any_arch_dir ${CMAKE_INSTALL_DATADIR}/cmake/texelkit)
+  file(RELATIVE_PATH TEXELKIT_ANY_ARCH_UP /root/${any_arch_dir} /root)
+  string(REGEX REPLACE "/$" "" TEXELKIT_ANY_ARCH_UP ${TEXELKIT_ANY_ARCH_UP})
+  foreach(file texelkit-config texelkit-config-version)
+    string(REPLACE texelkit- texelkit-any-arch- template ${file})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/${template}.cmake.in ${PROJECT_BINARY_DIR}/any-arch/${file}.cmake @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/any-arch/${file}.cmake DESTINATION ${any_arch_dir} COMPONENT development)
+  endforeach()
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
@@ -91,6 +128,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/sampler-map.md DESTINATION ${CMAKE_INST
 
 # The file finds its prefix from its own place, so the tree can be moved.
 file(RELATIVE_PATH TEXELKIT_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" TEXELKIT_PC_UP ${TEXELKIT_PC_UP})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/texelkit.pc.in ${PROJECT_BINARY_DIR}/texelkit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/texelkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

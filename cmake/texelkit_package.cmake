@@ -8,7 +8,12 @@
 #   texelkit-query     query: texelkit-query and its man page (Architecture: all,
 #                      so that python3 is the host's own)
 # Built with: cpack --config build/CPackConfig.cmake (or ninja -C build package).
-# The files go under /usr; the architecture-dependent packages are i386. The
+# The files go under /usr; the architecture-dependent packages are i386, their
+# libraries and architecture-dependent files in /usr/lib/i386-linux-gnu
+# (CMAKE_INSTALL_LIBDIR), so that the runtime and development packages are
+# Multi-Arch: same (installable beside another architecture's: each of their
+# files is either in the architecture's directory or the same for every
+# architecture, as the headers, documents and share/cmake/texelkit are). The
 # shared objects' and programs' dependencies are computed from the binaries
 # (dpkg-shlibdeps); libtexelkit1 carries a symbols file and shlibs file for
 # its dependents and activates the ldconfig trigger; every package has its
@@ -31,11 +36,17 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_STRIP_FILES ON)
 set(major ${PROJECT_VERSION_MAJOR})
+# texelkit_multi_arch(COMPONENT VALUE): the package's Multi-Arch field. CPack
+# 3.25 has no variable for it; it goes in as a line after the Priority field's.
+function(texelkit_multi_arch component value)
+  set(CPACK_DEBIAN_${component}_PACKAGE_PRIORITY "optional\nMulti-Arch: ${value}" PARENT_SCOPE)
+endfunction()
 
 # The runtime package: its dependencies from the binaries, a symbols file
 # naming every exported name, the shlibs file, and the ldconfig trigger.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtexelkit${major})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+texelkit_multi_arch(RUNTIME same)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "texelkit image-access library for OpenCL kernels (shared libraries)\nlibtexelkit.so, its platform layer libtexelkit-platform.so and the checked library\nlibtexelkit-checked.so, which tests every caller precondition.")
 set(package_control ${PROJECT_BINARY_DIR}/package-control)
@@ -58,6 +69,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtexelkit-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+texelkit_multi_arch(DEVELOPMENT same)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "libtexelkit${major} (= ${PROJECT_VERSION}), texelkit-manifest (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
@@ -66,9 +78,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 set(CPACK_DEBIAN_MANIFEST_PACKAGE_NAME texelkit-manifest)
 set(CPACK_DEBIAN_MANIFEST_PACKAGE_ARCHITECTURE all)
 # Data for every architecture (Multi-Arch: foreign): the i386 development
-# package's dependency on it is met by the host's own. CPack 3.25 has no
-# variable for the field; it follows the Priority field's line.
-set(CPACK_DEBIAN_MANIFEST_PACKAGE_PRIORITY "optional\nMulti-Arch: foreign")
+# package's dependency on it is met by the host's own.
+texelkit_multi_arch(MANIFEST foreign)
 set(CPACK_DEBIAN_MANIFEST_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_MANIFEST_DESCRIPTION
   "texelkit image-access library for OpenCL kernels (manifest)\ntexelkit.json, every entry and data object with its types, registers and stack\nslots, the descriptor's layout, the format table and the sampler map, with its\nJSON schema: what a compiler or runtime binds the library from.")
@@ -84,7 +95,7 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION
 
 set(CPACK_DEBIAN_QUERY_PACKAGE_NAME texelkit-query)
 set(CPACK_DEBIAN_QUERY_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_QUERY_PACKAGE_PRIORITY "optional\nMulti-Arch: foreign")
+texelkit_multi_arch(QUERY foreign)
 set(CPACK_DEBIAN_QUERY_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_QUERY_PACKAGE_DEPENDS "python3, texelkit-manifest (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_QUERY_DESCRIPTION

@@ -12,6 +12,28 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 test -f "$prefix/usr/include/texelkit/texelkit_cl.h"
 test -f "$prefix/usr/share/texelkit/texelkit.json"
 
+# Each architecture's files in its own library directory, nothing else in
+# lib/: the i386 tree's in lib/i386-linux-gnu, all of them i386 ELF objects,
+# and the x86-64 tree's (when it is built) in lib/x86_64-linux-gnu, all of
+# them x86-64 ones. (readelf -h names the machine of an ELF file.)
+fail() { echo "install: $*" >&2; exit 1; }
+tuples=(i386-linux-gnu)
+[ -f "$build/x86_64/CMakeCache.txt" ] && tuples+=(x86_64-linux-gnu)
+[ "$(ls "$prefix/usr/lib")" = "$(printf '%s\n' "${tuples[@]}")" ] ||
+  fail "lib/ holds $(ls "$prefix/usr/lib" | paste -sd' '), not the directories of ${tuples[*]}"
+machine() { { readelf -h "$1" 2>/dev/null || true; } | sed -n 's/^ *Machine: *//p'; }
+for tuple in "${tuples[@]}"; do
+  case $tuple in
+    i386-*) expected='Intel 80386' library=libtexelkit.so.1 ;;
+    x86_64-*) expected='Advanced Micro Devices X86-64' library=libtexelkit-x86_64.so.1 ;;
+  esac
+  test -e "$prefix/usr/lib/$tuple/$library" || fail "lib/$tuple lacks $library"
+  while IFS= read -r file; do
+    found=$(machine "$file")
+    [ -z "$found" ] || [ "$found" = "$expected" ] || fail "$file is $found code in lib/$tuple"
+  done < <(find "$prefix/usr/lib/$tuple" -type f)
+done
+
 "$(dirname "$0")/build_consumer.sh" "$prefix/usr" "$src" "$prefix" "$src/cmake/i386-clang.cmake"
 pcdir=$(dirname "$(find "$prefix/usr" -name texelkit.pc)")
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs texelkit)

@@ -2,14 +2,18 @@
 # packages.sh BUILD_DIR SOURCE_DIR: builds the .deb packages with CPack and
 # checks them by Debian's conventions: what each holds (every installed file
 # in one), a copyright file in each, compressed man pages, stripped
-# binaries; the architecture-independent manifest and query packages, so
-# that no i386 package depends on python3; dependencies computed from the
+# binaries; the i386 files in the multiarch directory /usr/lib/i386-linux-gnu
+# and the runtime and development packages Multi-Arch: same, every file of
+# theirs outside that directory the same for every architecture; the
+# architecture-independent manifest and query packages, so that no i386
+# package depends on python3; dependencies computed from the
 # binaries; the runtime package's shlibs and symbols files (every exported
 # name) and ldconfig trigger. apt-get plans the installation of all five on
 # this host and must remove nothing. Then it unpacks them into a scratch
 # root and builds and runs the consumer against it (CMake with the packaged
-# toolchain file, and pkg-config), and runs the packaged texelkit-query,
-# which finds the packaged manifest.
+# toolchain file, and pkg-config), runs the packaged tools (which find the
+# library through their run path) and the packaged texelkit-query, which
+# finds the packaged manifest.
 # No pipefail: the checks pipe listings into grep -q and head, which stop
 # reading at their first match, and the listing's write into the closed pipe
 # then fails by SIGPIPE (now and then, as the timing goes); a pipeline's
@@ -40,12 +44,13 @@ has() {
   done
 }
 field() { dpkg-deb -f "$1" "$2"; }
-has "$runtime" usr/lib/libtexelkit.so.$version usr/lib/libtexelkit.so.$major usr/lib/libtexelkit-platform.so.$major \
-  usr/share/doc/texelkit/LICENSE
+libdir=usr/lib/i386-linux-gnu
+has "$runtime" $libdir/libtexelkit.so.$version $libdir/libtexelkit.so.$major $libdir/libtexelkit-platform.so.$major \
+  $libdir/libtexelkit-checked.so.$major usr/share/doc/texelkit/LICENSE
 has "$development" usr/include/texelkit/texelkit.h usr/include/texelkit/texelkit_cl.h usr/include/texelkit/types.h \
-  usr/include/texelkit/runtime.h usr/lib/libtexelkit.so usr/lib/pkgconfig/texelkit.pc \
-  usr/lib/cmake/texelkit/texelkit-config.cmake usr/lib/cmake/texelkit/i386-clang.cmake \
-  usr/share/doc/texelkit/sampler-map.md
+  usr/include/texelkit/runtime.h $libdir/libtexelkit.so $libdir/pkgconfig/texelkit.pc \
+  $libdir/cmake/texelkit/texelkit-config.cmake $libdir/cmake/texelkit/i386-clang.cmake \
+  usr/share/cmake/texelkit/texelkit-config-version.cmake usr/share/doc/texelkit/sampler-map.md
 has "$manifest" usr/share/texelkit/texelkit.json usr/share/texelkit/texelkit.schema.json
 has "$tools" usr/bin/texelkit-gallery usr/bin/texelkit-resample usr/share/man/man1/texelkit-gallery.1.gz \
   usr/share/man/man1/texelkit-resample.1.gz
@@ -68,6 +73,19 @@ fi
 if for deb in "${all[@]}"; do contents "$deb"; done | grep -E '^usr/share/man/.*\.[0-9]$'; then
   fail "uncompressed man pages"
 fi
+
+# The i386 packages' files of /usr/lib all in the multiarch directory.
+for deb in "$runtime" "$development" "$tools"; do
+  if contents "$deb" | grep -E '^usr/lib/.' | grep -vE "^$libdir/"; then
+    fail "$(basename "$deb") has the files above in /usr/lib, outside $libdir"
+  fi
+done
+# Multi-Arch: same for the library and its development files; the tools'
+# programs in /usr/bin are one architecture's.
+for deb in "$runtime" "$development"; do
+  [ "$(field "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb") is not Multi-Arch: same"
+done
+[ "$(field "$tools" Multi-Arch)" != same ] || fail "texelkit-tools is Multi-Arch: same, with programs in /usr/bin"
 
 # Architectures and dependencies: python3 only through the architecture-independent query package.
 for deb in "$manifest" "$query"; do
@@ -108,9 +126,45 @@ plan=$(apt-get -o DPkg::Lock::Timeout=600 install -s "${all[@]}" 2>&1) || { echo
 if grep -E '^Remv ' <<<"$plan"; then fail "installing the packages would remove the packages above"; fi
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed, 0 to remove' <<<"$plan" || fail "apt-get's plan: $plan"
 
-"$(dirname "$0")/build_consumer.sh" "$root/usr" "$src" "$work" "$root/usr/lib/cmake/texelkit/i386-clang.cmake"
+# Multi-Arch: same: two architectures' packages may share a path only
+# where the file is the same for both. Outside the architecture's directory
+# the packages hold the headers, which must be the x86-64 tree's (when it
+# is built) and the source's, the documents (the source's), the copyright
+# files, and share/cmake/texelkit, which names no architecture.
+x86_64=$build/x86_64
+[ -f "$x86_64/CMakeCache.txt" ] || x86_64=
+shared=0
+for deb in "$runtime" "$development"; do
+  while IFS= read -r path; do
+    file=$root/$path name=$(basename "$path") origin=
+    case $path in
+      usr/include/texelkit/*)
+        for origin in "$src/include/texelkit/$name" "${x86_64:-/nonexistent}/generated/include/texelkit/$name" \
+                      "$build/generated/include/texelkit/$name"; do
+          [ -f "$origin" ] && break
+        done ;;
+      usr/share/doc/texelkit/sampler-map.md) origin=$src/docs/sampler-map.md ;;
+      usr/share/doc/texelkit/*) origin=$src/$name ;;
+      usr/share/doc/*/copyright) origin=$build/package-doc/copyright ;;
+      usr/share/cmake/texelkit/*)
+        if grep -nE 'i386|i686|x86_64|amd64' "$file"; then fail "$path names an architecture (above)"; fi
+        shared=$((shared + 1))
+        continue ;;
+      *) fail "$(basename "$deb") holds $path outside $libdir: not known to be the same for every architecture" ;;
+    esac
+    [ -f "$origin" ] || fail "$path: no counterpart to compare with"
+    cmp -s "$file" "$origin" || fail "$path differs from $origin"
+    shared=$((shared + 1))
+  done < <(contents "$deb" | grep -E '^usr/.*[^/]$' | grep -vE "^$libdir/")
+done
+
+"$(dirname "$0")/build_consumer.sh" "$root/usr" "$src" "$work" "$root/$libdir/cmake/texelkit/i386-clang.cmake"
+# The packaged tools find the packaged library through their run path.
+for tool in texelkit-gallery texelkit-resample; do
+  "$root/usr/bin/$tool" --version | grep -qF "$version" || fail "the packaged $tool does not run"
+done
 
 [ "$("$root/usr/bin/texelkit-query" --version)" = "texelkit-query (texelkit) $version" ]
 answer=$("$root/usr/bin/texelkit-query" --format RGBA_UNORM_INT8 --sampler clamp,linear,normalized)
 grep -qx '2. read_sample_LINEAR2D_CLAMP_RGBA_UNORM_INT8' <<<"$answer"
-echo "packages: the five packages of $version follow Debian's conventions, install with nothing removed, and the consumer builds against them"
+echo "packages: the five packages of $version follow Debian's conventions ($shared files of the Multi-Arch: same packages outside $libdir, each the same for every architecture), install with nothing removed, and the consumer builds against them"

@@ -13,6 +13,8 @@ build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/opt/texelkit
+# The README's install: Debian's multiarch layout under any prefix.
+libdir=$prefix/lib/i386-linux-gnu
 ln -s "$build" "$work/build"
 mkdir -p "$work/consumer"
 cp "$src/examples/consumer/consumer.c" "$work/app.c"
@@ -44,14 +46,14 @@ if cmake -S "$work/consumer" -B "$work/consumer-64" -DCMAKE_PREFIX_PATH="$prefix
   echo "readme_consumer: a 64-bit project accepted the 32-bit package" >&2
   exit 1
 fi
-grep -q "CMAKE_TOOLCHAIN_FILE=$prefix/lib/cmake/texelkit/i386-clang.cmake" "$work/64.log" || {
+grep -q "CMAKE_TOOLCHAIN_FILE=$libdir/cmake/texelkit/i386-clang.cmake" "$work/64.log" || {
   cat "$work/64.log" >&2
   echo "readme_consumer: the refusal does not name the toolchain file" >&2
   exit 1
 }
 
 # One version everywhere.
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$libdir/pkgconfig
 version=$(pkg-config --modversion texelkit)
 header=$(printf '#include "texelkit/texelkit.h"\nTEXELKIT_VERSION_STRING TEXELKIT_VERSION_MAJOR TEXELKIT_VERSION_MINOR TEXELKIT_VERSION_PATCH\n' |
   clang --target=i386-unknown-linux-gnu -mavx2 -mfma -mf16c -E -P -I"$prefix/include" -x c - | tail -1)
@@ -59,6 +61,6 @@ header=$(printf '#include "texelkit/texelkit.h"\nTEXELKIT_VERSION_STRING TEXELKI
 manifest=$(python3 -c 'import json,sys; m=json.load(open(sys.argv[1])); print(m["version"]["string"], m["soname"])' \
   "$prefix/share/texelkit/texelkit.json")
 [ "$manifest" = "$version libtexelkit.so.${version%%.*}" ] || { echo "manifest states $manifest" >&2; exit 1; }
-test -e "$prefix/lib/libtexelkit.so.$version"
-readelf -dW "$prefix/lib/libtexelkit.so.$version" | grep -q "SONAME.*\[libtexelkit.so.${version%%.*}\]"
+test -e "$libdir/libtexelkit.so.$version"
+readelf -dW "$libdir/libtexelkit.so.$version" | grep -q "SONAME.*\[libtexelkit.so.${version%%.*}\]"
 echo "readme_consumer: the README's CMake, pkg-config and OpenCL C consumers build and run; version $version"

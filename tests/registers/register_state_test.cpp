@@ -27,7 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/called_entries.h"
 #include "support/test_image.h"
 #include "texelkit/texelkit.h"
 
@@ -134,7 +133,7 @@ Case make_case(std::string label, const char* name, R (*direct)(A...), std::tupl
                 poison(call, ++seed);
                 Placer place{call};
                 std::apply([&](const A&... a) { (place(a), ...); }, args);
-                call.entry = tkcov::called(entry);
+                call.entry = entry;
                 call.x87 = std::is_floating_point_v<R>;
 
                 std::vector<uint8_t> expected, got;
@@ -323,7 +322,7 @@ Case trap_case(const Row& row) {
                 int saved = dup(STDOUT_FILENO), null = open("/dev/null", O_WRONLY);
                 dup2(null, STDOUT_FILENO);
                 g_traps = 0;
-                tkcov::called(entry)();
+                entry();
                 dup2(saved, STDOUT_FILENO);
                 close(null);
                 close(saved);

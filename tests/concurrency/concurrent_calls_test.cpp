@@ -1,8 +1,9 @@
 // Every family of entries called from many threads at once on shared images
 // and descriptors: translations, nearest and linear reads, decoders, the
 // bounds and address primitives, group reads, scalar and group writes (each
-// thread to texels of its own), a sample of the vector routines and the
-// fallback and pass-through entries. Every
+// thread to texels of its own), the vector routines (a sample called
+// directly, every one through its IR shim) and the fallback and
+// pass-through entries. Every
 // result, and the written image at the end, must equal what one thread
 // computed beforehand.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "coords/nearest_reference.h"
 #include "sampling/read_reference.h"
 #include "soa/soa_entries.h"
+#include "vecsupport/routines.h"
 
 namespace {
 
@@ -213,6 +215,16 @@ void writes(const Shared& s, uint8_t* slot, Bytes& out) {
   group(std::integral_constant<int, 16>());
 }
 
+const std::vector<vstest::Routine>& routines() {
+  static const std::vector<vstest::Routine> all = [] {
+    std::vector<vstest::Routine> v;
+    for (const vstest::Routine& r : vstest::routines(".*"))
+      if (!r.args.empty()) v.push_back(r);
+    return v;
+  }();
+  return all;
+}
+
 void vector_routines(const Shared& s, uint8_t*, Bytes& out) {
   for (size_t i = 0; i + 16 <= s.words.size(); i += 16) {
     tk_int4 a4;
@@ -241,6 +253,15 @@ void vector_routines(const Shared& s, uint8_t*, Bytes& out) {
     uint16_t m[4];
     __ocl_expand_mask_4x16(s.words[i], &m[0], &m[1], &m[2], &m[3]);
     append(out, m);
+  }
+  // Every routine of the manifest's vector-routine families through its IR
+  // shim (tests/vecsupport), arguments from the shared words; the mask
+  // expansion, whose arguments are pointers, is the one called above.
+  for (const vstest::Routine& r : routines()) {
+    std::mt19937_64 rng(s.words[r.args.size()]);
+    vstest::Call call(rng);
+    call.run(r);
+    out.insert(out.end(), call.out, call.out + sizeof call.out);
   }
 }
 

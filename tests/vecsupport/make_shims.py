@@ -13,8 +13,10 @@ share one slot in order, each at the next offset by its size (three lanes
 travelling as three scalars, or the mask expansion's mask and its pointers,
 one pointer width apart). Compiled by llc, the shims are callers
 independent of the C compiler's lowering of the carrier types. The table
-vecsupport_shims lists {name, shim} pairs; vecsupport_shim_count their
-number.
+vecsupport_shims lists per routine its name, its shim and its shape, also
+from the manifest: the number of argument slots, each slot's containers and
+their bits, the result's (0, 0 where a slot mixes kinds, or for no result);
+vecsupport_shim_count is their number.
 
 With x86_64, the shims call the x86-64 form (its manifest gives 8-byte
 pointers), and a vector argument wider than 32 bytes travels in memory as
@@ -73,6 +75,30 @@ def signature(entry):
     return ir_type(entry["result"]["type_data"]), args
 
 
+def containers(data):
+    """(containers, bits of each) of a vector or scalar type's data; (0, 0) for any other."""
+    if data["kind"] in ("vector", "scalars", "scalar"):
+        return data["lanes"], 8 * data["bytes"] // data["lanes"]
+    return 0, 0
+
+
+def shape(entry):
+    """The containers of each argument slot (see signature) and of the result: a slot of
+    scalars of one size is that many containers; a slot of mixed parameters is (0, 0)."""
+    slots, group = [], []
+    for p in entry["params"] + [None]:
+        if p is None or p["type_data"]["kind"] == "vector":
+            if group:
+                sizes = {containers(d) for d in group}
+                slots.append((len(group), sizes.pop()[1]) if len(sizes) == 1 and (0, 0) not in sizes else (0, 0))
+                group = []
+            if p is not None:
+                slots.append(containers(p["type_data"]))
+        else:
+            group.append(p["type_data"])
+    return slots, containers(entry["result"]["type_data"])
+
+
 def declared(t):
     """An argument type as the routine's declaration spells it."""
     return "%s* byval(%s) align %d" % (t, t, vector_bytes(t)) if in_memory(t) else t
@@ -126,9 +152,16 @@ def main():
     for i, entry in enumerate(routines):
         print(shim(i, entry))
         print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(names[i]) + 1, names[i]))
-    entry = "{ i8*, void (i8*, i8*)* }"
-    rows = ["  %s { i8* getelementptr ([%d x i8], [%d x i8]* @name%d, i32 0, i32 0), void (i8*, i8*)* @shim%d }"
-            % (entry, len(n) + 1, len(n) + 1, i, i) for i, n in enumerate(names)]
+    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32] }"
+    rows = []
+    for i, n in enumerate(names):
+        slots, result = shape(routines[i])
+        count = 0 if (0, 0) in slots else len(slots)
+        slots += [(0, 0)] * (3 - len(slots))
+        rows.append("  %s { i8* getelementptr ([%d x i8], [%d x i8]* @name%d, i32 0, i32 0), void (i8*, i8*)* @shim%d, "
+                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d] }"
+                    % (entry, len(n) + 1, len(n) + 1, i, i, count,
+                       ", ".join("[2 x i32] [i32 %d, i32 %d]" % s for s in slots), result[0], result[1]))
     print("@vecsupport_shims = constant [%d x %s] [\n%s\n]" % (len(names), entry, ",\n".join(rows)))
     print("@vecsupport_shim_count = constant i32 %d" % len(names))
 

@@ -1,7 +1,9 @@
 // Every family of entries called from many threads at once on shared images
 // and descriptors: translations, nearest and linear reads, decoders, the
 // bounds and address primitives, group reads, scalar and group writes (each
-// thread to texels of its own) and a sample of the vector routines. Every
+// thread to texels of its own), the vector routines (a sample called
+// directly, every one through its IR shim) and the fallback and
+// pass-through entries. Every
 // result, and the written image at the end, must equal what one thread
 // computed beforehand.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "coords/nearest_reference.h"
 #include "sampling/read_reference.h"
 #include "soa/soa_entries.h"
+#include "vecsupport/routines.h"
 
 namespace {
 
@@ -75,7 +78,9 @@ const LinearTranslation kLinear[] = {
 };
 
 // Each thread writes only inside its own slot of the write buffer.
-constexpr size_t kSlotBytes = 16 * (tktest::kFormatCount + 3 * 9 * 16);
+// The writes use the first kWriteBytes, the group fallbacks the rest.
+constexpr size_t kWriteBytes = 16 * (tktest::kFormatCount + 3 * 9 * 16);
+constexpr size_t kSlotBytes = kWriteBytes + 16 * 4 * 16;
 
 // A job appends its results to out; `slot` is the caller's own write slot.
 using Job = std::function<void(const Shared&, uint8_t* slot, Bytes& out)>;
@@ -210,6 +215,16 @@ void writes(const Shared& s, uint8_t* slot, Bytes& out) {
   group(std::integral_constant<int, 16>());
 }
 
+const std::vector<vstest::Routine>& routines() {
+  static const std::vector<vstest::Routine> all = [] {
+    std::vector<vstest::Routine> v;
+    for (const vstest::Routine& r : vstest::routines(".*"))
+      if (!r.args.empty()) v.push_back(r);
+    return v;
+  }();
+  return all;
+}
+
 void vector_routines(const Shared& s, uint8_t*, Bytes& out) {
   for (size_t i = 0; i + 16 <= s.words.size(); i += 16) {
     tk_int4 a4;
@@ -239,10 +254,60 @@ void vector_routines(const Shared& s, uint8_t*, Bytes& out) {
     __ocl_expand_mask_4x16(s.words[i], &m[0], &m[1], &m[2], &m[3]);
     append(out, m);
   }
+  // Every routine of the manifest's vector-routine families through its IR
+  // shim (tests/vecsupport), arguments from the shared words; the mask
+  // expansion, whose arguments are pointers, is the one called above.
+  for (const vstest::Routine& r : routines()) {
+    std::mt19937_64 rng(s.words[r.args.size()]);
+    vstest::Call call(rng);
+    call.run(r);
+    out.insert(out.end(), call.out, call.out + sizeof call.out);
+  }
+}
+
+// The fallback and pass-through entries: zeros for every coordinate, and
+// the handles and the sampler word returned as given.
+void fallbacks(const Shared& s, uint8_t* slot, Bytes& out) {
+  const Image& im = s.image(4);
+  for (size_t i = 0; i < s.coords.size(); ++i) {
+    append(out, read_sample_UNDEFINED_QUAD_INT(s.coords[i], &im.desc, im.base));
+    append(out, read_sample_UNDEFINED_QUAD_FLOAT(s.coords[i], &im.desc, im.base));
+    append(out, trans_coord_float_UNDEFINED(s.floats[i % s.floats.size()], &im.desc));
+    alignas(16) tk_int4 lower = s.coords[i], upper = s.coords[i];
+    append(out, trans_coord_float_float_UNDEFINED(s.floats[i % s.floats.size()], &im.desc, &lower, &upper));
+    append(out, lower);
+    append(out, upper);
+    append(out, __translate_sampler_initializer(s.words[i]));
+    void* handle = reinterpret_cast<void*>(uintptr_t(s.words[i]));
+    append(out, __ocl_wpipe2ptr(handle));
+    append(out, __ocl_rpipe2ptr(handle));
+    dummyFnc();
+  }
+  // The group stand-ins store zeros through the four channel pointers: into
+  // the caller's own slot, past the writes' part; its bytes are the result.
+  slot += kWriteBytes;
+  auto group = [&](auto n) {
+    constexpr int N = decltype(n)::value;
+    using I = typename soatest::Group<N>::I;
+    using U = typename soatest::Group<N>::U;
+    soatest::Lanes<N> x, y;
+    for (int k = 0; k < N; ++k) {
+      x[k] = s.coords[size_t(k)].x;
+      y[k] = s.coords[size_t(k)].y;
+    }
+    std::fill(slot, slot + 16 * 4 * N, uint8_t(0xE7));
+    auto channel = [&](int k) { return reinterpret_cast<U*>(slot + 4 * N * k); };
+    TK_SOA_ENTRY(read_sample_UNDEFINED_QUAD_INT)(&im.desc, soatest::to_vec<I>(x), soatest::to_vec<I>(y), im.base,
+                                                 channel(0), channel(1), channel(2), channel(3));
+    out.insert(out.end(), slot, slot + 16 * 4 * N);
+  };
+  group(std::integral_constant<int, 4>());
+  group(std::integral_constant<int, 8>());
+  group(std::integral_constant<int, 16>());
 }
 
 const Job kJobs[] = {
-    translations, nearest_reads, linear_reads, decoders, primitives, writes, vector_routines,
+    translations, nearest_reads, linear_reads, decoders, primitives, writes, vector_routines, fallbacks,
     [](const Shared& s, uint8_t*, Bytes& out) { group_reads<4>(s, out); },
     [](const Shared& s, uint8_t*, Bytes& out) { group_reads<8>(s, out); },
     [](const Shared& s, uint8_t*, Bytes& out) { group_reads<16>(s, out); },

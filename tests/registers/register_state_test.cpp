@@ -1,6 +1,8 @@
-// The vector registers the scalar entries leave behind: every scalar read,
-// decoder, translation, blend, write and address primitive is called from an
-// assembly caller (call_with_registers.S) with all of ymm0..ymm7 set to
+// The vector registers the scalar entries leave behind: every scalar entry
+// of the manifest (register_rows.inc: reads, decoders, translations, blends,
+// writes, address primitives, fallbacks), each in the situations its
+// coordinate parameters and variant words call for, its arguments chosen by
+// parameter name, is called from an assembly caller (call_with_registers.S) with all of ymm0..ymm7 set to
 // distinct nonzero patterns (the vector arguments in the low halves of the
 // first three), and every register is read back right after the return.
 // What texelkit.h promises: each register that does not carry the result
@@ -8,12 +10,17 @@
 // result itself must equal that of an ordinary call, which shows the
 // assembly caller passes the arguments as the compiler does.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -116,10 +123,9 @@ struct Case {
 // Calls `name` (looked up like any other symbol, so a preloaded library's
 // entry is the one called) through the assembly caller with `args`, and once
 // more the ordinary way through `direct`.
-template <class R, class... A, class... Given>
-Case make_case(std::string label, const char* name, R (*direct)(A...), Given... given) {
-  static_assert(sizeof...(A) == sizeof...(Given), "one value per parameter");
-  return Case{label + " " + name, [=, args = std::tuple<A...>(A(given)...)]() -> std::string {
+template <class R, class... A>
+Case make_case(std::string label, const char* name, R (*direct)(A...), std::tuple<A...> args) {
+  return Case{label + " " + name, [=]() -> std::string {
                 void* entry = dlsym(RTLD_DEFAULT, name);
                 if (!entry) return "no such symbol";
                 static unsigned seed = 0;
@@ -152,7 +158,7 @@ Case make_case(std::string label, const char* name, R (*direct)(A...), Given... 
               }};
 }
 
-// The image every read and decoder reads: 8x8x4 texels of `Bytes` bytes,
+// The image every read and decoder reads: 8x8x4 texels of `bytes` bytes,
 // filled with arbitrary bits.
 constexpr int kW = 8, kH = 8, kD = 4;
 const uint8_t* pixels() {
@@ -163,10 +169,10 @@ const uint8_t* pixels() {
   }();
   return p;
 }
-template <int Bytes>
-const ImageDescriptor* image() {
-  alignas(16) static const ImageDescriptor d = tktest::make_descriptor(kW, kH, kD, Bytes, 0x0FFF, 0, 0, pixels());
-  return &d;
+const ImageDescriptor* image(int bytes) {
+  alignas(16) static ImageDescriptor d[17];
+  if (!d[bytes].boundsMask) d[bytes] = tktest::make_descriptor(kW, kH, kD, bytes, 0x0FFF, 0, 0, pixels());
+  return &d[bytes];
 }
 
 // Coordinates: inside, one corner column outside, everything outside.
@@ -174,84 +180,167 @@ const tk_int4 kInside = {3, 4, 2, 0}, kInsideUpper = {4, 5, 3, 0};
 const tk_int4 kLeftOut = {-1, 4, 2, 0}, kLeftOutUpper = {0, 5, 3, 0};
 const tk_int4 kFarOut = {40, -9, 2, 0}, kFarOutUpper = {41, -8, 3, 0};
 const tk_float4 kWeights = {0.25f, 0.5f, 0.75f, 0.125f};
-const tk_float4 kColour = {0.2f, -0.4f, 1.7f, 0.8f};
+const tk_float4 kColour = {0.2f, -0.4f, 1.7f, 0.8f}, kOtherColour = {0.9f, 0.1f, -2.0f, 4.0f};
 const tk_int4 kIntColour = {1, -200, 3000, 70000};
-const tk_float4 kCoords_TRUE[] = {{0.3f, 0.6f, 0.2f, 0.0f}, {-1.3f, 2.6f, -0.5f, 0.0f}};
-const tk_float4 kCoords_FALSE[] = {{5.5f, 7.25f, 1.5f, 0.0f}, {-3.0f, 11.75f, 2.5f, 0.0f}};
+const tk_float4 kCoordsNormalized[] = {{0.3f, 0.6f, 0.2f, 0.0f}, {-1.3f, 2.6f, -0.5f, 0.0f}};
+const tk_float4 kCoordsInTexels[] = {{5.5f, 7.25f, 1.5f, 0.0f}, {-3.0f, 11.75f, 2.5f, 0.0f}};
 
-template <class C>
-C colour() {
-  if constexpr (std::is_same_v<C, tk_float4>) return kColour;
-  else return C(kIntColour);
+// One scalar entry of the manifest (register_rows.inc).
+struct Row {
+  const char* symbol;
+  int texel_bytes;
+  std::string border, normalized;
+  std::vector<std::string> params;
+};
+
+// Where a call's coordinates lie: an integer coordinate (or the lower and
+// upper corners), or a float one.
+struct Situation {
+  std::string where;
+  tk_int4 low, high;
+  tk_float4 coord;
+};
+
+// The situations an entry is called in, from its coordinate parameters and
+// variant words: integer corners inside, and for CLAMP also with a corner
+// column or everything outside; an integer coordinate inside, and unless
+// NO_CLAMP also outside and far outside; a float coordinate in the units its
+// normalized word says (both without one); otherwise one call.
+std::vector<Situation> situations(const Row& row, bool int_coord, bool float_coord) {
+  auto has = [&](const char* p) { return std::find(row.params.begin(), row.params.end(), p) != row.params.end(); };
+  std::vector<Situation> s;
+  if (has("coord0")) {
+    s.push_back({"inside", kInside, kInsideUpper, {}});
+    if (row.border == "CLAMP") {
+      s.push_back({"corners outside", kLeftOut, kLeftOutUpper, {}});
+      s.push_back({"all outside", kFarOut, kFarOutUpper, {}});
+    }
+  } else if (int_coord) {
+    s.push_back({"inside", kInside, {}, {}});
+    if (row.border != "NO_CLAMP") {
+      s.push_back({"outside", kLeftOut, {}, {}});
+      s.push_back({"far outside", kFarOut, {}, {}});
+    }
+  } else if (float_coord) {
+    if (row.normalized != "FALSE")
+      for (const tk_float4& c : kCoordsNormalized) s.push_back({"normalized coordinate", {}, {}, c});
+    if (row.normalized != "TRUE")
+      for (const tk_float4& c : kCoordsInTexels) s.push_back({"coordinate", {}, {}, c});
+  } else {
+    s.push_back({"call", {}, {}, {}});
+  }
+  return s;
 }
 
-#define TK_WHEN_FLAG_0(...)
-#define TK_WHEN_FLAG_1(...) __VA_ARGS__
-#define TK_WHEN_FLAG(flag, ...) TK_WHEN_FLAG_##flag(__VA_ARGS__)
+// The value of parameter `name` of type T in situation s, by the
+// parameter's name; `missing` names it when there is no rule for it.
+template <class T>
+T argument(const Row& row, const std::string& name, const Situation& s, std::string& missing) {
+  auto texel_parity = [](const std::string& n) {  // t0, t10, t011, ...: the number of upper corners
+    return std::regex_match(n, std::regex("t[01]+")) && std::count(n.begin(), n.end(), '1') % 2 == 1;
+  };
+  if constexpr (std::is_same_v<T, const ImageDescriptor*>) {
+    if (name == "image") return image(row.texel_bytes);
+  } else if constexpr (std::is_same_v<T, const void*> || std::is_same_v<T, void*>) {
+    if (name == "base") return const_cast<T>(static_cast<const void*>(pixels()));
+    if constexpr (std::is_const_v<std::remove_pointer_t<T>>) {
+      if (name == "texel") return pixels() + 16;  // 16-byte aligned, as 16-byte texels are
+    } else {
+      if (name == "texel") return g_outputs.texel;
+    }
+    if (name == "handle") return reinterpret_cast<T>(uintptr_t(0x1234));
+  } else if constexpr (std::is_same_v<T, tk_int4*>) {
+    if (name == "out" || name == "out0") return &g_outputs.out0;
+    if (name == "out1") return &g_outputs.out1;
+  } else if constexpr (std::is_same_v<T, tk_int4>) {
+    if (name == "coord" || name == "coord0") return s.low;
+    if (name == "coord1") return s.high;
+    if (name == "colour") return kIntColour;
+  } else if constexpr (std::is_same_v<T, tk_uint4>) {
+    if (name == "colour") return T(kIntColour);
+  } else if constexpr (std::is_same_v<T, tk_float4>) {
+    if (name == "coord") return s.coord;
+    if (name == "x") return kCoordsInTexels[1];
+    if (name == "weights") return kWeights;
+    if (name == "colour" || name == "value") return kColour;
+    if (name == "scale") return tk_float4{255.0f, 255.0f, 127.0f, 127.0f};
+    if (name == "low") return tk_float4{0.0f, 0.0f, -127.0f, -127.0f};
+    if (name == "corners") return kOtherColour;
+    if (std::regex_match(name, std::regex("t[01]+"))) return texel_parity(name) ? kOtherColour : kColour;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    if (name == "value") return 0x11;
+  }
+  if (missing.empty()) missing = name;
+  return T{};
+}
+
+// The cases of one row: one per situation, or one that fails and says why
+// the entry cannot be called.
+template <class R, class... A>
+void add_cases(std::vector<Case>& c, const Row& row, R (*direct)(A...)) {
+  if (row.params.size() != sizeof...(A)) {
+    c.push_back({row.symbol, [] { return std::string(" parameter names and prototype disagree;"); }});
+    return;
+  }
+  const bool int_coord = ((std::is_same_v<A, tk_int4>) || ... || false);
+  const bool float_coord = ((std::is_same_v<A, tk_float4>) || ... || false);
+  const bool named_coord = std::find(row.params.begin(), row.params.end(), "coord") != row.params.end();
+  for (const Situation& s : situations(row, int_coord && named_coord, float_coord && named_coord)) {
+    std::string missing;
+    size_t k = 0;
+    std::tuple<A...> args{argument<A>(row, row.params[k++], s, missing)...};
+    if (!missing.empty())
+      c.push_back({s.where + " " + row.symbol, [missing] { return " no value for parameter " + missing + ";"; }});
+    else
+      c.push_back(make_case(s.where, row.symbol, direct, args));
+  }
+}
+
+std::vector<std::string> split(const std::string& names) {
+  std::vector<std::string> v;
+  for (size_t at = 0; at < names.size();) {
+    size_t comma = std::min(names.find(',', at), names.size());
+    v.push_back(names.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return v;
+}
+
+// trap_function raises SIGTRAP, which ends the process unless a handler
+// resumes it; it is outside the register promise. Called with a handler
+// installed and standard output (its message) sent to /dev/null, it must
+// return after raising the signal.
+volatile sig_atomic_t g_traps = 0;
+Case trap_case(const Row& row) {
+  return Case{std::string("call ") + row.symbol, [symbol = row.symbol]() -> std::string {
+                auto entry = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, symbol));
+                if (!entry) return "no such symbol";
+                struct sigaction handler {}, previous {};
+                handler.sa_handler = [](int) { g_traps = g_traps + 1; };
+                sigaction(SIGTRAP, &handler, &previous);
+                std::fflush(stdout);
+                int saved = dup(STDOUT_FILENO), null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                g_traps = 0;
+                entry();
+                dup2(saved, STDOUT_FILENO);
+                close(null);
+                close(saved);
+                sigaction(SIGTRAP, &previous, nullptr);
+                return g_traps == 1 ? "" : " SIGTRAP raised " + std::to_string(g_traps) + " times;";
+              }};
+}
 
 std::vector<Case> cases() {
   std::vector<Case> c;
-  const ImageDescriptor* image4 = image<4>();
-  const void* base = pixels();
-  auto texel = [] { return static_cast<void*>(g_outputs.texel); };
-  const void* first_texel = pixels() + 16;  // 16-byte aligned, as 16-byte texels are
-
-#define TK_LINEAR_CASES(DIM, O, T, B)                                                                              \
-  c.push_back(make_case("inside", "read_sample_" #DIM "_NO_CLAMP_" #O "_" #T,                                      \
-                        read_sample_##DIM##_NO_CLAMP_##O##_##T, kInside, kInsideUpper, kWeights, image<B>(), base)); \
-  for (auto [low, high, where] : {std::tuple{kInside, kInsideUpper, "inside"},                                     \
-                                  std::tuple{kLeftOut, kLeftOutUpper, "corners outside"},                          \
-                                  std::tuple{kFarOut, kFarOutUpper, "all outside"}})                               \
-    c.push_back(make_case(where, "read_sample_" #DIM "_CLAMP_" #O "_" #T, read_sample_##DIM##_CLAMP_##O##_##T, low, \
-                          high, kWeights, image<B>(), base));
-#define TK_FORMAT(O, T, B, CLS, BORDER, LIN, VAL, SOA)                                                              \
-  c.push_back(make_case("inside", "read_sample_NEAREST_NO_CLAMP_" #O "_" #T, read_sample_NEAREST_NO_CLAMP_##O##_##T, \
-                        kInside, image<B>(), base));                                                                \
-  for (auto [coord, where] : {std::pair{kInside, "inside"}, std::pair{kLeftOut, "outside"}})                        \
-    c.push_back(make_case(where, "read_sample_NEAREST_CLAMP_" #O "_" #T, read_sample_NEAREST_CLAMP_##O##_##T, coord, \
-                          image<B>(), base));                                                                       \
-  c.push_back(make_case("texel", "load_pixel_" #O "_" #T, load_pixel_##O##_##T, first_texel));                      \
-  TK_WHEN_FLAG(VAL, c.push_back(make_case("texel", "load_value_" #O "_" #T, load_value_##O##_##T, first_texel));)   \
-  c.push_back(make_case("colour", "write_sample_" #O "_" #T, write_sample_##O##_##T, colour<tk_##CLS>(), texel()));  \
-  TK_WHEN_FLAG(LIN, TK_LINEAR_CASES(LINEAR1D, O, T, B) TK_LINEAR_CASES(LINEAR2D, O, T, B)                           \
-                        TK_LINEAR_CASES(LINEAR3D, O, T, B))
-#include "texelkit/formats.def"
-#undef TK_LINEAR_CASES
-
-#define TK_SAMPLER(MODE, NORM)                                                                                      \
-  for (const tk_float4& coord : kCoords_##NORM) {                                                                   \
-    c.push_back(make_case("coordinate", "trans_coord_float_" #MODE "_" #NORM "_NEAREST",                            \
-                          trans_coord_float_##MODE##_##NORM##_NEAREST, coord, image4));                             \
-    c.push_back(make_case("coordinate", "trans_coord_float_float_" #MODE "_" #NORM "_NEAREST",                      \
-                          trans_coord_float_float_##MODE##_##NORM##_NEAREST, coord, image4, &g_outputs.out0));      \
-    c.push_back(make_case("coordinate", "trans_coord_float_float_" #MODE "_" #NORM "_LINEAR",                       \
-                          trans_coord_float_float_##MODE##_##NORM##_LINEAR, coord, image4, &g_outputs.out0,         \
-                          &g_outputs.out1));                                                                        \
+#define TK_REGISTER_ROW(c_name, symbol, bytes, border, normalized, params)               \
+  {                                                                                      \
+    const Row row{symbol, bytes, border, normalized, split(params)};                     \
+    if (std::string(symbol) == "trap_function") c.push_back(trap_case(row));             \
+    else add_cases(c, row, &c_name);                                                     \
   }
-#include "coords/samplers.def"
-
-  const tk_float4 f = kCoords_FALSE[1], t0 = kColour, t1 = {0.9f, 0.1f, -2.0f, 4.0f};
-  c.push_back(make_case("fallback", "read_sample_UNDEFINED_QUAD_INT", read_sample_UNDEFINED_QUAD_INT, kInside, image4, base));
-  c.push_back(make_case("fallback", "read_sample_UNDEFINED_QUAD_FLOAT", read_sample_UNDEFINED_QUAD_FLOAT, kInside, image4, base));
-  c.push_back(make_case("fallback", "trans_coord_float_UNDEFINED", trans_coord_float_UNDEFINED, f, image4));
-  c.push_back(make_case("fallback", "trans_coord_float_float_UNDEFINED", trans_coord_float_float_UNDEFINED, f, image4,
-                        &g_outputs.out0, &g_outputs.out1));
-  c.push_back(make_case("helper", "Unnormalize", Unnormalize, kCoords_TRUE[1], image4));
-  c.push_back(make_case("helper", "ProjectNearest", ProjectNearest, f));
-  c.push_back(make_case("helper", "ProjectToEdgeInt", ProjectToEdgeInt, kFarOut, image4));
-  c.push_back(make_case("helper", "frac", frac, f));
-  c.push_back(make_case("helper", "luminance_post_process", luminance_post_process, t0));
-  c.push_back(make_case("helper", "cvt_to_norm", cvt_to_norm, t0, tk_float4{255.0f, 255.0f, 127.0f, 127.0f},
-                        tk_float4{0.0f, 0.0f, -127.0f, -127.0f}));
-  c.push_back(make_case("blend", "SampleImage1DFloat", SampleImage1DFloat, t0, t1, kWeights));
-  c.push_back(make_case("blend", "SampleImage2DFloat", SampleImage2DFloat, t0, t1, t1, t0, kWeights));
-  c.push_back(make_case("blend", "SampleImage2DFloatCh1", SampleImage2DFloatCh1, t1, kWeights));
-  c.push_back(make_case("blend", "SampleImage3DFloat", SampleImage3DFloat, t0, t1, t1, t0, t1, t0, t0, t1, kWeights));
-  for (auto [coord, where] : {std::pair{kInside, "inside"}, std::pair{kLeftOut, "outside"}}) {
-    c.push_back(make_case(where, "isOutOfBoundsInt", isOutOfBoundsInt, coord, image4));
-    c.push_back(make_case(where, "extract_pixel_pointer_quad", extract_pixel_pointer_quad, coord, image4,
-                          const_cast<void*>(base)));
-  }
+#include "register_rows.inc"
+#undef TK_REGISTER_ROW
   return c;
 }
 

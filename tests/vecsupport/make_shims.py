@@ -1,25 +1,36 @@
 #!/usr/bin/env python3
-"""make_shims.py EXPORTS_TXT NAME_REGEX [x86_64] > shims.ll
+"""make_shims.py MANIFEST VECSUPPORT_EXPORTS_DEF [x86_64] > shims.ll
 
-For every routine of the export list whose name matches NAME_REGEX, an LLVM IR shim
+For every entry of the manifest in a family of vecsupport/exports.def (the
+vector support routines), an LLVM IR shim
   void shim(const i8* in, i8* out)
-that loads the arguments (argument k at in + 128*k; for the mask expansion,
-the mask at in and its pointers after it, one pointer width apart) in the
-routine's own IR types, calls it and stores its result at out. Compiled by
-llc, the shims are callers independent of the C compiler's lowering of the
-carrier types. The table vecsupport_shims lists {name, shim} pairs;
-vecsupport_shim_count their number.
+that loads the arguments, calls the routine and stores its result at out.
+Types and places come from the manifest's parameters, not from the names:
+each parameter's IR type is its type data (vector lanes, scalar, pointer),
+a result of three scalars is { i32, i32, i32 }. A vector parameter has a
+slot of its own (slot k at in + 128*k); parameters that are not vectors
+share one slot in order, each at the next offset by its size (three lanes
+travelling as three scalars, or the mask expansion's mask and its pointers,
+one pointer width apart). Compiled by llc, the shims are callers
+independent of the C compiler's lowering of the carrier types. The table
+vecsupport_shims lists per routine its name, its shim and its shape, also
+from the manifest: the number of argument slots, each slot's containers and
+their bits, the result's (0, 0 where a slot mixes kinds, or for no result);
+vecsupport_shim_count is their number.
 
-With x86_64, the shims call the x86-64 form: pointers are 8 bytes, and a
-vector argument wider than 32 bytes travels in memory as the System V
-calling convention passes it (a byval copy aligned to its size).
+With x86_64, the shims call the x86-64 form (its manifest gives 8-byte
+pointers), and a vector argument wider than 32 bytes travels in memory as
+the System V calling convention passes it (a byval copy aligned to its
+size).
 """
+import json
 import re
 import sys
 
 SLOT = 128
 X86_64 = len(sys.argv) > 3 and sys.argv[3] == "x86_64"
-POINTER = 8 if X86_64 else 4
+LANE = {"int8": "i8", "uint8": "i8", "int16": "i16", "uint16": "i16", "int32": "i32", "uint32": "i32",
+        "int64": "i64", "uint64": "i64", "float32": "float", "float64": "double"}
 
 
 def vector_bytes(t):
@@ -36,52 +47,56 @@ def in_memory(t):
     return X86_64 and vector_bytes(t) > 32
 
 
-def carrier(n, w):
-    if n == 1:
-        return "i64" if w == 64 else "i32"
-    if n == 2:
-        return "<2 x i64>"
-    if n == 3:
-        return "triple" if w <= 16 else "<4 x i%d>" % w
-    if n == 4:
-        return "<4 x i64>" if w == 64 else "<4 x i32>"
-    if n == 8:
-        return "<8 x i16>" if w <= 16 else "<8 x i%d>" % w
-    return "<16 x i%d>" % w
+def ir_type(data):
+    """The IR type of a parameter's or result's type data."""
+    kind = data["kind"]
+    if kind == "vector":
+        return "<%d x %s>" % (data["lanes"], LANE[data["lane"]])
+    if kind == "scalar":
+        return LANE[data["lane"]]
+    if kind == "pointer":
+        return ir_type(data["pointee"]) + "*"
+    if kind == "scalars" and data["lanes"] == 3 and data["lane"] in ("int32", "uint32"):
+        return "triple"
+    if kind == "void":
+        return "void"
+    raise SystemExit("make_shims.py: no IR type for %s" % json.dumps(data))
 
 
-def signature(name):
-    """(result type, argument types) of a routine."""
-    m = re.fullmatch(r"__ocl_[zs]ext_v(\d+)i(\d+)_v\d+i(\d+)|__ocl_trunc_v(\d+)i(\d+)_v\d+i(\d+)", name)
-    if m:
-        n, a, b = (int(x) for x in (m.groups()[:3] if m.group(1) else m.groups()[3:]))
-        return carrier(n, b), [carrier(n, a)]
-    m = re.fullmatch(r"__ocl_helper_c[lt]z_v(\d+)u(\d+)", name)
-    if m:
-        t = carrier(int(m.group(1)), int(m.group(2)))
-        return t, [t]
-    m = re.fullmatch(r"__ocl_trunc_double(\d*)_float\d*", name)
-    if m:
-        n = int(m.group(1) or 1)
-        if n == 1:
-            return "float", ["double"]
-        lanes = {2: (2, 4), 3: (4, 4), 4: (4, 4), 8: (8, 8), 16: (16, 16)}[n]
-        return "<%d x float>" % lanes[1], ["<%d x double>" % lanes[0]]
-    if name == "__ocl_select_v8i64":
-        return "<8 x i64>", ["<8 x i64>"] * 3
-    if name == "__ocl_select_v16i32":
-        return "<16 x i32>", ["<16 x i32>"] * 3
-    if name == "__ocl_expand_mask_4x16":
-        return "void", ["i32", "i16*", "i16*", "i16*", "i16*"]
-    raise SystemExit("make_shims.py: no signature for " + name)
+def signature(entry):
+    """(result type, [(argument type, offset in the input)]) of a routine."""
+    args, slot, offset = [], -1, None
+    for p in entry["params"]:
+        t = ir_type(p["type_data"])
+        if p["type_data"]["kind"] == "vector" or offset is None:
+            slot, offset = slot + 1, 0
+        args.append((t, slot * SLOT + offset))
+        offset = None if p["type_data"]["kind"] == "vector" else offset + p["type_data"]["bytes"]
+    return ir_type(entry["result"]["type_data"]), args
 
 
-def flat(types):
-    """Triples become three i32."""
-    out = []
-    for t in types:
-        out += ["i32"] * 3 if t == "triple" else [t]
-    return out
+def containers(data):
+    """(containers, bits of each) of a vector or scalar type's data; (0, 0) for any other."""
+    if data["kind"] in ("vector", "scalars", "scalar"):
+        return data["lanes"], 8 * data["bytes"] // data["lanes"]
+    return 0, 0
+
+
+def shape(entry):
+    """The containers of each argument slot (see signature) and of the result: a slot of
+    scalars of one size is that many containers; a slot of mixed parameters is (0, 0)."""
+    slots, group = [], []
+    for p in entry["params"] + [None]:
+        if p is None or p["type_data"]["kind"] == "vector":
+            if group:
+                sizes = {containers(d) for d in group}
+                slots.append((len(group), sizes.pop()[1]) if len(sizes) == 1 and (0, 0) not in sizes else (0, 0))
+                group = []
+            if p is not None:
+                slots.append(containers(p["type_data"]))
+        else:
+            group.append(p["type_data"])
+    return slots, containers(entry["result"]["type_data"])
 
 
 def declared(t):
@@ -89,25 +104,23 @@ def declared(t):
     return "%s* byval(%s) align %d" % (t, t, vector_bytes(t)) if in_memory(t) else t
 
 
-def shim(index, name):
-    result, args = signature(name)
+def shim(index, entry):
+    name = entry["symbol"]
+    result, args = signature(entry)
     lines = ["define void @shim%d(i8* %%in, i8* %%out) {" % index]
     values = []
-    offset = 0
-    for k, t in enumerate(args):
-        parts = ["i32"] * 3 if t == "triple" else [t]
-        for j, p in enumerate(parts):
-            at = k * SLOT + 4 * j if name != "__ocl_expand_mask_4x16" else (4 + POINTER * (k - 1) if k else 0)
-            lines += ["  %%p%d_%d = getelementptr i8, i8* %%in, i32 %d" % (k, j, at),
-                      "  %%q%d_%d = bitcast i8* %%p%d_%d to %s*" % (k, j, k, j, p),
-                      "  %%a%d_%d = load %s, %s* %%q%d_%d, align 1" % (k, j, p, p, k, j)]
-            if in_memory(p):
-                size = vector_bytes(p)
-                lines += ["  %%m%d_%d = alloca %s, align %d" % (k, j, p, size),
-                          "  store %s %%a%d_%d, %s* %%m%d_%d, align %d" % (p, k, j, p, k, j, size)]
-                values.append("%s* byval(%s) align %d %%m%d_%d" % (p, p, size, k, j))
-            else:
-                values.append("%s %%a%d_%d" % (p, k, j))
+    for k, (p, at) in enumerate(args):
+        j = 0
+        lines += ["  %%p%d_%d = getelementptr i8, i8* %%in, i32 %d" % (k, j, at),
+                  "  %%q%d_%d = bitcast i8* %%p%d_%d to %s*" % (k, j, k, j, p),
+                  "  %%a%d_%d = load %s, %s* %%q%d_%d, align 1" % (k, j, p, p, k, j)]
+        if in_memory(p):
+            size = vector_bytes(p)
+            lines += ["  %%m%d_%d = alloca %s, align %d" % (k, j, p, size),
+                      "  store %s %%a%d_%d, %s* %%m%d_%d, align %d" % (p, k, j, p, k, j, size)]
+            values.append("%s* byval(%s) align %d %%m%d_%d" % (p, p, size, k, j))
+        else:
+            values.append("%s %%a%d_%d" % (p, k, j))
     ret = "{ i32, i32, i32 }" if result == "triple" else result
     call = "call %s @%s(%s)" % (ret, name, ", ".join(values))
     if result == "void":
@@ -124,20 +137,31 @@ def shim(index, name):
                       "  %%s%d = bitcast i8* %%o%d to %s*" % (j, j, t),
                       "  store %s %s, %s* %%s%d, align 1" % (t, v, t, j)]
     lines += ["  ret void", "}",
-              "declare %s @%s(%s)" % (ret, name, ", ".join(declared(t) for t in flat(args))), ""]
+              "declare %s @%s(%s)" % (ret, name, ", ".join(declared(t) for t, _ in args)), ""]
     return "\n".join(lines)
 
 
 def main():
-    routine = re.compile(sys.argv[2])
-    names = [l.strip() for l in open(sys.argv[1]) if routine.match(l)]
+    manifest = json.load(open(sys.argv[1]))
+    families = set(re.findall(r"^TK_FAMILY_DOC\((\w+),", open(sys.argv[2]).read(), re.M))
+    if not families:
+        raise SystemExit("make_shims.py: no families in " + sys.argv[2])
+    routines = [e for e in manifest["entries"] if e["family"] in families]
+    names = [e["symbol"] for e in routines]
     # No target triple: llc is given the library's (i386 or x86-64).
-    for i, name in enumerate(names):
-        print(shim(i, name))
-        print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(name) + 1, name))
-    entry = "{ i8*, void (i8*, i8*)* }"
-    rows = ["  %s { i8* getelementptr ([%d x i8], [%d x i8]* @name%d, i32 0, i32 0), void (i8*, i8*)* @shim%d }"
-            % (entry, len(n) + 1, len(n) + 1, i, i) for i, n in enumerate(names)]
+    for i, entry in enumerate(routines):
+        print(shim(i, entry))
+        print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(names[i]) + 1, names[i]))
+    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32] }"
+    rows = []
+    for i, n in enumerate(names):
+        slots, result = shape(routines[i])
+        count = 0 if (0, 0) in slots else len(slots)
+        slots += [(0, 0)] * (3 - len(slots))
+        rows.append("  %s { i8* getelementptr ([%d x i8], [%d x i8]* @name%d, i32 0, i32 0), void (i8*, i8*)* @shim%d, "
+                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d] }"
+                    % (entry, len(n) + 1, len(n) + 1, i, i, count,
+                       ", ".join("[2 x i32] [i32 %d, i32 %d]" % s for s in slots), result[0], result[1]))
     print("@vecsupport_shims = constant [%d x %s] [\n%s\n]" % (len(names), entry, ",\n".join(rows)))
     print("@vecsupport_shim_count = constant i32 %d" % len(names))
 

@@ -783,6 +783,7 @@ std::string bytes_text(int n) { return std::to_string(n) + (n == 1 ? " byte" : "
 int pointee_bytes(const std::string& type) {
   std::string t = type.substr(0, type.size() - 1);
   while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.rfind("const ", 0) == 0) t = t.substr(6);
   if (!t.empty() && t.back() == '*') return int(sizeof(void*));
   if (t == "uint16_t" || t == "int16_t") return 2;
   if (t == "uint32_t" || t == "int32_t" || t == "float") return 4;

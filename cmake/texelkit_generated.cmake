@@ -22,6 +22,9 @@ set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
+# What each variant of a family reads of the descriptor, from the rows'
+# precondition words: the checked library's checks include it.
+set(TEXELKIT_CHECKED_WORDS ${TEXELKIT_GENERATED_DIR}/private/tk_precondition_words.h)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format. The library's
@@ -38,13 +41,15 @@ file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
-         ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA}
+         ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
+          ${TEXELKIT_GENERATED_DIR}/private
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
           cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
           runtime-header=${TEXELKIT_RUNTIME_HEADER} formats-def=${TEXELKIT_FORMAT_TABLE}
           schema-template=${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE} schema=${TEXELKIT_MANIFEST_SCHEMA}
+          checked-words=${TEXELKIT_CHECKED_WORDS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES} ${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
@@ -52,4 +57,4 @@ add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSI
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
                                              ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_FORMAT_TABLE}
-                                             ${TEXELKIT_MANIFEST_SCHEMA})
+                                             ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS})

@@ -1398,6 +1398,23 @@ void print_runtime_header(const Tables& t) {
 }
 
 // Writes one output to standard output; false for an unknown one.
+// A file's whole text ("" when it cannot be read).
+std::string file_text(const std::string& path) {
+  std::string text;
+  if (std::FILE* in = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+bool same_text(const std::string& a, const std::string& b) {
+  std::FILE* probe = std::fopen(b.c_str(), "r");
+  if (!probe) return false;
+  std::fclose(probe);
+  return file_text(a) == file_text(b);
+}
+
 // texelkit/formats.def: the format table with every column, the derived
 // ones included, for consumers that walk the formats with their own
 // TK_FORMAT macro. Orders of a single format share a block.
@@ -1439,10 +1456,8 @@ void print_schema(const Tables& t, const std::string& template_path) {
     std::fprintf(stderr, "texelkit-gen: cannot read the schema template '%s'\n", template_path.c_str());
     std::exit(1);
   }
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
   std::fclose(in);
+  std::string text = file_text(template_path);
   size_t at = text.find(marker);
   if (at == std::string::npos) {
     std::fprintf(stderr, "texelkit-gen: the schema template lacks %s\n", marker.c_str());
@@ -1533,6 +1548,7 @@ void print_checked_words(const Tables& t) {
 
 std::string schema_template;  // the --write list's schema-template=PATH
 
+
 bool emit(const Tables& t, const std::string& what) {
   if (what == "names") {
     for (auto& n : names(t)) std::printf("%s\n", n.c_str());
@@ -1593,12 +1609,19 @@ int main(int argc, char** argv) {
       schema_template = path;
       continue;
     }
-    if (!std::freopen(path.c_str(), "w", stdout)) {
+    // Written beside the file, which is replaced only when the text
+    // differs: a file left as it was rebuilds nothing that includes it.
+    std::string fresh = path + ".new";
+    if (!std::freopen(fresh.c_str(), "w", stdout)) {
       std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
       return 1;
     }
     if (!emit(t, arg.substr(0, eq))) return 2;
     if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    if (same_text(fresh, path) ? std::remove(fresh.c_str()) != 0 : std::rename(fresh.c_str(), path.c_str()) != 0) {
       std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
       return 1;
     }

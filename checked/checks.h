@@ -37,6 +37,22 @@ enum Reads : unsigned {
 };
 
 void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads);
+
+}  // namespace tk::checked
+
+// The fields each variant reads, by the rows' precondition words (generated).
+#include "tk_precondition_words.h"
+
+namespace tk::checked {
+
+// The descriptor check of family F's entry with these variant words: the
+// fields its words say it reads, or no check when it reads no descriptor.
+template <words::Family F, int Normalized, int Clamp, Address M = Address::NONE>
+inline void descriptor_of(const char* entry, const ImageDescriptor* image) {
+  constexpr int reads = words::descriptor_reads(F, M, Normalized, Clamp, false);
+  static_assert(reads != -2, "the export rows have no such entry");
+  if constexpr (reads >= 0) descriptor(entry, image, unsigned(reads));
+}
 // pointer is not null and a multiple of alignment.
 void aligned(const char* entry, const char* argument, const void* pointer, unsigned alignment);
 void present(const char* entry, const char* argument, const void* pointer);
@@ -88,32 +104,23 @@ inline void texel_access(const char* entry, const void* texel) {
 
 template <Order O, Type T, bool Clamp>
 inline void nearest_read(const char* entry, int4 coord, const ImageDescriptor* image, const void* base) {
-  descriptor(entry, image, Clamp ? kSize | kBoundsMask : kAlignmentOnly);
+  descriptor_of<words::Family::read_nearest, -1, Clamp>(entry, image);
   texel_read(entry, "coord", coord, image, Source{base, "base"}, Clamp, texel16<O, T>);
 }
 
 template <int Dim, Order O, Type T, bool Clamp>
 inline void linear_read(const char* entry, int4 coord0, int4 coord1, const ImageDescriptor* image,
                         const void* base) {
-  descriptor(entry, image, Clamp ? kSize | kBoundsMask : kAlignmentOnly);
+  descriptor_of<words::Family::read_linear, -1, Clamp>(entry, image);
   linear_corners(entry, Dim, Clamp, texel16<O, T>, coord0, coord1, image, base);
 }
 
-// Translations: the normalized ones read sizeF; CLAMP_TO_EDGE and
-// MIRRORED_REPEAT read maxCoord, and so does nearest REPEAT, where linear
-// REPEAT reads size. NONE_FALSE reads nothing. Every int4 output is one
-// aligned 16-byte store.
-template <Address M, bool Normalized, bool Linear>
-constexpr unsigned translation_reads = (Normalized ? kSizeF : 0u) |
-                                       (M == Address::CLAMP_TO_EDGE || M == Address::MIRRORED_REPEAT ||
-                                                (M == Address::REPEAT && !Linear)
-                                            ? kMaxCoord
-                                            : 0u) |
-                                       (M == Address::REPEAT && Linear ? kSize : 0u);
-
+// Translations: what each reads of the descriptor follows from its mode and
+// normalization (the rows' words; NONE_FALSE reads nothing). Every int4
+// output is one aligned 16-byte store.
 template <Address M, bool Normalized>
 inline void translation(const char* entry, const ImageDescriptor* image) {
-  if constexpr (M != Address::NONE || Normalized) descriptor(entry, image, translation_reads<M, Normalized, false>);
+  descriptor_of<words::Family::translate_nearest, Normalized, -1, M>(entry, image);
 }
 template <Address M, bool Normalized>
 inline void translation(const char* entry, const ImageDescriptor* image, const int4* out) {
@@ -122,7 +129,7 @@ inline void translation(const char* entry, const ImageDescriptor* image, const i
 }
 template <Address M, bool Normalized>
 inline void translation(const char* entry, const ImageDescriptor* image, const int4* out0, const int4* out1) {
-  if constexpr (M != Address::NONE || Normalized) descriptor(entry, image, translation_reads<M, Normalized, true>);
+  descriptor_of<words::Family::translate_linear, Normalized, -1, M>(entry, image);
   aligned(entry, "out0", out0, 16);
   aligned(entry, "out1", out1, 16);
 }

@@ -13,34 +13,48 @@ set(TEXELKIT_CL_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit_cl.h)
 # The runtime's helpers around the entries (inline, outside the exported names).
 set(TEXELKIT_RUNTIME_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/runtime.h)
 set(TEXELKIT_MANIFEST ${TEXELKIT_GENERATED_DIR}/texelkit.json)
-# The manifest's JSON schema, written by hand and installed beside it.
-set(TEXELKIT_MANIFEST_SCHEMA ${PROJECT_SOURCE_DIR}/gen/texelkit.schema.json)
+# The manifest's JSON schema, installed beside it: written by hand
+# (gen/texelkit.schema.json.in) but for the list of families, which the
+# generator fills in from the export rows.
+set(TEXELKIT_MANIFEST_SCHEMA ${TEXELKIT_GENERATED_DIR}/texelkit.schema.json)
+set(TEXELKIT_MANIFEST_SCHEMA_TEMPLATE ${PROJECT_SOURCE_DIR}/gen/texelkit.schema.json.in)
 set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
+# What each variant of a family reads of the descriptor, from the rows'
+# precondition words: the checked library's checks include it.
+set(TEXELKIT_CHECKED_WORDS ${TEXELKIT_GENERATED_DIR}/private/tk_precondition_words.h)
 
 # The format table is public too: consumers can expand it with their own
-# TK_FORMAT macro (texelkit/formats.def) to walk every format.
+# TK_FORMAT macro (texelkit/formats.def) to walk every format. The library's
+# entry sources expand the same file. It holds every column: the generator
+# writes the primary ones of frame/formats.def with those derived from the
+# order and type tables (frame/format_traits.h).
 set(TEXELKIT_FORMAT_TABLE ${TEXELKIT_GENERATED_DIR}/include/texelkit/formats.def)
-configure_file(${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_FORMAT_TABLE} COPYONLY)
 
 file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def
-  ${PROJECT_SOURCE_DIR}/vecsupport/carriers.def)
+  ${PROJECT_SOURCE_DIR}/frame/*.def ${PROJECT_SOURCE_DIR}/frame/format_traits.h
+  ${PROJECT_SOURCE_DIR}/*/exports.def ${PROJECT_SOURCE_DIR}/coords/samplers.def
+  ${PROJECT_SOURCE_DIR}/vecsupport/*.def)
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
+         ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
+          ${TEXELKIT_GENERATED_DIR}/private
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
           cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
-          runtime-header=${TEXELKIT_RUNTIME_HEADER}
-  DEPENDS texelkit-gen ${TEXELKIT_TABLES}
+          runtime-header=${TEXELKIT_RUNTIME_HEADER} formats-def=${TEXELKIT_FORMAT_TABLE}
+          schema-template=${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE} schema=${TEXELKIT_MANIFEST_SCHEMA}
+          checked-words=${TEXELKIT_CHECKED_WORDS}
+  DEPENDS texelkit-gen ${TEXELKIT_TABLES} ${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
 add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
-                                             ${TEXELKIT_RUNTIME_HEADER})
+                                             ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_FORMAT_TABLE}
+                                             ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS})

@@ -13,7 +13,7 @@
     TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel));     \
     TK_CLEAN_RETURN(tk::decode_value<tk::Order::O, tk::Type::T>(texel));                \
   })
-#include "frame/formats.def"
+#include "texelkit/formats.def"
 
 TK_API float4 luminance_post_process(float4 colour) {
   colour.w = 1.0f;

@@ -10,7 +10,7 @@
     tk::encode<tk::Order::O, tk::Type::T>(colour, texel);                \
     TK_CLEAN_RETURN();                                                   \
   }
-#include "frame/formats.def"
+#include "texelkit/formats.def"
 
 TK_API int4 cvt_to_norm(float4 value, float4 scale, float4 low) {
   TK_CLEAN_RETURN(tk::cvt_to_norm(value, scale, low));

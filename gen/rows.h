@@ -12,27 +12,43 @@
 #include <utility>
 #include <vector>
 
-#include "frame/export.h"  // TK_WHEN, used by the rows
-#include "frame/format.h"  // the rows' traits (FormatRow)
+#include "frame/export.h"         // TK_WHEN, used by the rows
+#include "frame/format_traits.h"  // the derived columns of the format rows
 
 namespace gen {
 
+// One format row with its derived columns.
 struct Format {
-  std::string name, cls;
-  int bytes;
+  std::string name;          // ORDER_TYPE
+  std::string order, type;   // the channel order and data type the name joins
+  std::string cls, border;   // colour class (float4, int4, uint4) and border colour
+  int bytes;                 // texel bytes
+  int channels;              // stored channels
   bool linear, value, soa;
-  bool soa_vector_scheme;  // FormatRow's trait: SoA reads gather whole texels from base
-  std::string order, type;  // the channel order and data type the name joins
-  int channels;             // stored channels (frame/format.h)
+  bool soa_vector_scheme;    // SoA reads gather whole texels from base (SOA column VECTOR)
 };
 
+inline const char* class_name(tk::ColourClass c) {
+  return c == tk::ColourClass::uint4 ? "uint4" : c == tk::ColourClass::int4 ? "int4" : "float4";
+}
+inline const char* border_name(tk::Border b) {
+  static const char* const names[] = {"AlphaFloat", "AlphaInt", "AlphaUint", "NoAlphaFloat",
+                                      "NoAlphaInt", "NoAlphaUint", "DepthFloat"};
+  return names[static_cast<int>(b)];
+}
+
 inline const std::vector<Format>& formats() {
-  static const std::vector<Format> f = {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
-  {#O "_" #T, #CLS, BYTES, LIN, VAL, SOA, tk::FormatRow<tk::Order::O, tk::Type::T>::soa_vector_scheme, #O, #T, \
-   tk::channel_count<tk::Order::O>()},
+  static const std::vector<Format> f = [] {
+    std::vector<Format> rows;
+    auto row = [&](const char* order, const char* type, tk::Order o, tk::Type t, bool value, tk::SoaScheme soa) {
+      rows.push_back({std::string(order) + "_" + type, order, type, class_name(tk::colour_class(t)),
+                      border_name(tk::border_of(o, t)), tk::texel_bytes(o, t), tk::channel_count(o),
+                      tk::has_linear_reads(t), value, soa != tk::SoaScheme::NONE, soa == tk::SoaScheme::VECTOR});
+    };
+#define TK_FORMAT_ROW(O, T, VAL, SOA) row(#O, #T, tk::Order::O, tk::Type::T, VAL, tk::SoaScheme::SOA);
 #include "frame/formats.def"
-  };
+    return rows;
+  }();
   return f;
 }
 
@@ -40,12 +56,34 @@ inline const std::vector<Format>& formats() {
 // fallbacks, then the vector-support helpers.
 enum Part { SCALAR, GROUP, FALLBACK, HELPER };
 
+// A precondition word of a row: what an entry reads, writes or assumes,
+// naming the parameters it is about (see primitives/exports.def).
+enum class Pre {
+  DESCRIPTOR,    // the descriptor fields the entry reads (the descriptor itself: 16-byte aligned, filled)
+  READS,         // pointers the entry reads through: a texel of the row's format, or the pointee
+  WRITES,        // pointers the entry stores through, the whole pointee at once
+  WRITES_LANES,  // vector pointers stored one 32-bit lane at a time
+  WRITES_SOA,    // channel vectors stored as the format's SoA scheme stores them
+  BASE,          // what base is: ORIGIN (texel (0, 0, 0)) or PIXELS (the descriptor's pixels)
+  MASK,          // the mask whose lanes of 0 are never read (the texels of the other lanes may be)
+  INSIDE,        // coordinates that must lie inside the image
+  TESTED,        // coordinates the entry's bounds test takes (they may lie outside)
+  LACKING_AXES,  // pitch 0 in the lanes of the axes the image lacks
+  UNLIMITED,     // the result is not limited to the image
+  NOTHING,       // the entry reads no memory and assumes nothing of its arguments
+};
+
+struct PreWord {
+  Pre kind;
+  std::vector<std::string> names;  // parameter names (a name also covers its numbered per-work-item forms)
+};
+
 struct Family {
   std::string key;
   Part part;
   std::string title;
-  std::string about;          // what the family does, one or two sentences
-  std::string preconditions;  // what the caller guarantees ("" when nothing)
+  std::string about;         // what the family does, one or two sentences
+  std::vector<PreWord> pre;  // the preconditions every entry of the family has (by its parameters)
 };
 
 // The variant words of an entry, as the manifest lists them ("" where the
@@ -54,11 +92,12 @@ struct Variant {
   std::string filter, border, mode, normalized, image_access;
 };
 
-// One word of a row: the variant field it sets, or a mark.
+// One word of a row: the variant field it sets, a mark, or a precondition.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION } kind;
   std::string Variant::*field;
   std::string value;
+  Pre pre = Pre::NOTHING;
 };
 
 struct Param {
@@ -96,10 +135,12 @@ struct Entry {
   std::string symbol;  // the exported symbol (the name, or its mangling)
   std::string result, params;
   std::vector<Param> param_list;
-  std::string format;  // the format of a per-format row, or of TK_OF_FORMAT ("" otherwise)
-  int group = 0;       // N of a per-group-size row (0 otherwise)
+  std::string format;          // the format of a per-format row, or of TK_OF_FORMAT ("" otherwise)
+  const Format* fmt = nullptr;  // that format's row
+  int group = 0;                // N of a per-group-size row (0 otherwise)
   Variant variant;
   bool mangled = false;
+  std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
 };
 
 struct Data {
@@ -228,23 +269,25 @@ struct Tables {
   // One entry of a row, its strings already substituted; an image overload
   // once per image access its words list.
   void add(const char* key, const std::string& name, const std::string& result, const std::string& params,
-           const std::vector<Word>& words, const std::string& format, int group) {
+           const std::vector<Word>& words, const Format* format, int group) {
     Entry e;
     e.family = key;
     e.name = name;
     e.result = result;
     e.params = params;
     e.param_list = split_params(params);
-    e.format = format;
+    e.fmt = format;
     e.group = group;
     std::vector<std::string> accesses;
     for (const Word& w : words) {
       if (w.kind == Word::FIELD) e.variant.*w.field = w.value;
-      if (w.kind == Word::FORMAT) e.format = w.value;
+      if (w.kind == Word::FORMAT) e.fmt = format_row(w.value, name);
       if (w.kind == Word::MANGLED) e.mangled = true;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
+      if (w.kind == Word::PRECONDITION) e.pre.push_back({w.pre, split_list(w.value)});
     }
+    if (e.fmt) e.format = e.fmt->name;
     if (accesses.empty()) accesses.push_back("");
     for (const std::string& access : accesses) {
       Entry one = e;
@@ -261,7 +304,7 @@ struct Tables {
     for (const Format& fmt : formats()) {
       if ((f == "LINEAR" && !fmt.linear) || (f == "VALUE" && !fmt.value) || (f == "SOA" && !fmt.soa)) continue;
       auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
-      add(key, sub(name), sub(result), sub(params), words, fmt.name, group);
+      add(key, sub(name), sub(result), sub(params), words, &fmt, group);
     }
   }
   // A row once per group size N: %N is N, %I and %U the int and uint vectors
@@ -285,9 +328,21 @@ struct Tables {
     }
   }
 
+  // The row of the format a TK_OF_FORMAT word names.
+  static const Format* format_row(const std::string& name, const std::string& entry) {
+    for (const Format& f : formats())
+      if (f.name == name) return &f;
+    std::fprintf(stderr, "texelkit-gen: %s names format %s, which frame/formats.def lacks\n", entry.c_str(),
+                 name.c_str());
+    std::exit(1);
+  }
+
   Tables() {
-    auto doc = [&](const char* key, Part part, const char* title, const char* about, const char* preconditions) {
-      families.push_back({key, part, title, about, preconditions});
+    auto doc = [&](const char* key, Part part, const char* title, const char* about, const std::vector<Word>& words) {
+      Family f{key, part, title, about, {}};
+      for (const Word& w : words)
+        if (w.kind == Word::PRECONDITION) f.pre.push_back({w.pre, split_list(w.value)});
+      families.push_back(f);
     };
     auto soa_family = [&](const char* key, const char* filter, const char* name, const char* result,
                           const char* params, const std::vector<Word>& words) {
@@ -297,7 +352,7 @@ struct Tables {
     auto group_entry = [&](const char* key, const char* name, const char* result, const char* params,
                            const std::vector<Word>& words) {
       per_group(name, result, params, [&](const std::string& n, const std::string& r, const std::string& p,
-                                          int group) { add(key, n, r, p, words, "", group); });
+                                          int group) { add(key, n, r, p, words, nullptr, group); });
     };
 #define TK_FILTER(x) Word{Word::FIELD, &Variant::filter, #x}
 #define TK_BORDER(x) Word{Word::FIELD, &Variant::border, #x}
@@ -306,22 +361,40 @@ struct Tables {
 #define TK_OF_FORMAT(x) Word{Word::FORMAT, nullptr, #x}
 #define TK_IMAGE(...) Word{Word::IMAGE, nullptr, #__VA_ARGS__}
 #define TK_MANGLED Word{Word::MANGLED, nullptr, ""}
+#define TK_PRE_(KIND, ...) Word{Word::PRECONDITION, nullptr, #__VA_ARGS__, Pre::KIND}
+#define TK_DESCRIPTOR(...) TK_PRE_(DESCRIPTOR, __VA_ARGS__)
+#define TK_READS(...) TK_PRE_(READS, __VA_ARGS__)
+#define TK_WRITES(...) TK_PRE_(WRITES, __VA_ARGS__)
+#define TK_WRITES_LANES(...) TK_PRE_(WRITES_LANES, __VA_ARGS__)
+#define TK_WRITES_SOA(...) TK_PRE_(WRITES_SOA, __VA_ARGS__)
+#define TK_BASE(...) TK_PRE_(BASE, __VA_ARGS__)
+#define TK_MASK(...) TK_PRE_(MASK, __VA_ARGS__)
+#define TK_INSIDE(...) TK_PRE_(INSIDE, __VA_ARGS__)
+#define TK_TESTED(...) TK_PRE_(TESTED, __VA_ARGS__)
+#define TK_LACKING_AXES(...) TK_PRE_(LACKING_AXES, __VA_ARGS__)
+#define TK_UNLIMITED TK_PRE_(UNLIMITED, )
+#define TK_NOTHING TK_PRE_(NOTHING, )
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
-#define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, PRE) doc(#K, PART, TITLE, ABOUT, PRE);
+#define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, ...) doc(#K, PART, TITLE, ABOUT, {__VA_ARGS__});
 #define TK_FAMILY(K, F, N, R, P, ...) family(#K, #F, N, R, P, {__VA_ARGS__});
 #define TK_SOA_FAMILY(K, F, N, R, P, ...) soa_family(#K, #F, N, R, P, {__VA_ARGS__});
-#define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, "", 0);
+#define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, nullptr, 0);
 #define TK_GROUP_ENTRY(K, N, R, P, ...) group_entry(#K, N, R, P, {__VA_ARGS__});
 #define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
     // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
     // the entries in cl-calls and, within each part, of the header's families.
+#ifdef TK_GEN_EXPORT_ROWS
+    // A generator built on other rows (the generator's own tests).
+#include TK_GEN_EXPORT_ROWS
+#else
 #include "primitives/exports.def"
 #include "coords/exports.def"
 #include "codecs/exports.def"
 #include "sampling/exports.def"
 #include "soa/exports.def"
 #include "vecsupport/exports.def"
+#endif
 #undef TK_FILTER
 #undef TK_BORDER
 #undef TK_MODE
@@ -329,6 +402,19 @@ struct Tables {
 #undef TK_OF_FORMAT
 #undef TK_IMAGE
 #undef TK_MANGLED
+#undef TK_PRE_
+#undef TK_DESCRIPTOR
+#undef TK_READS
+#undef TK_WRITES
+#undef TK_WRITES_LANES
+#undef TK_WRITES_SOA
+#undef TK_BASE
+#undef TK_MASK
+#undef TK_INSIDE
+#undef TK_TESTED
+#undef TK_LACKING_AXES
+#undef TK_UNLIMITED
+#undef TK_NOTHING
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC
@@ -337,6 +423,44 @@ struct Tables {
 #undef TK_ENTRY
 #undef TK_GROUP_ENTRY
 #undef TK_DATA
+    check_preconditions();
+  }
+
+  // Whether parameter name is the one a word names: the name itself, or
+  // its numbered per-work-item form (texel0, addr15, ...).
+  static bool names_param(const std::string& word_name, const std::string& name) {
+    if (name.rfind(word_name, 0) != 0) return false;
+    std::string rest = name.substr(word_name.size());
+    return rest.find_first_not_of("0123456789") == std::string::npos;
+  }
+
+  // Every family states its preconditions (TK_NOTHING when there are
+  // none), and every word that names a parameter names one of the family.
+  void check_preconditions() const {
+    for (const Family& f : families) {
+      if (f.pre.empty()) {
+        std::fprintf(stderr, "texelkit-gen: family %s has no precondition words (TK_FAMILY_DOC)\n", f.key.c_str());
+        std::exit(1);
+      }
+      auto check = [&](const PreWord& w) {
+        if (w.kind == Pre::DESCRIPTOR || w.kind == Pre::BASE) return;
+        for (const std::string& n : w.names) {
+          bool found = false;
+          for (const Entry& e : entries)
+            for (const Param& p : e.param_list)
+              found |= e.family == f.key && names_param(n, p.name);
+          if (!found) {
+            std::fprintf(stderr, "texelkit-gen: family %s: a precondition word names %s, which no entry has\n",
+                         f.key.c_str(), n.c_str());
+            std::exit(1);
+          }
+        }
+      };
+      for (const PreWord& w : f.pre) check(w);
+      for (const Entry& e : entries)
+        if (e.family == f.key)
+          for (const PreWord& w : e.pre) check(w);
+    }
   }
 };
 

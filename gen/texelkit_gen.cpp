@@ -12,6 +12,11 @@
 //                   (the manifest carries the same rows)
 //   runtime-header  texelkit/runtime.h: a descriptor filled by the map's rule
 //                   and a sampler's entries as function pointers (inline C)
+//   checked-words   tk_precondition_words.h: the descriptor fields each
+//                   variant reads, for the checked library's checks
+//   formats-def     texelkit/formats.def: the format rows with their derived
+//                   columns
+//   schema          the manifest's JSON schema (after schema-template=PATH)
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -141,9 +146,12 @@ std::string comment_lines(const std::string& text) {
   return out;
 }
 
-void print_family_comment(const gen::Family& f) {
+std::string family_preconditions(const gen::Family& f, const std::vector<const Entry*>& entries);
+
+void print_family_comment(const gen::Family& f, const std::vector<const Entry*>& entries) {
   std::printf("\n/* %s\n%s\n", f.title.c_str(), comment_lines(f.about).c_str());
-  if (!f.preconditions.empty()) std::printf("%s\n", comment_lines("Preconditions: " + f.preconditions).c_str());
+  std::string pre = family_preconditions(f, entries);
+  if (!pre.empty()) std::printf("%s\n", comment_lines(pre).c_str());
   std::printf(" */\n");
 }
 
@@ -153,7 +161,7 @@ template <class Print>
 void print_declarations(const Tables& t, Print print_declaration) {
   for (auto& [family, entries] : grouped(t)) {
     if (entries.empty()) continue;
-    print_family_comment(*family);
+    print_family_comment(*family, entries);
     for (const Entry* e : entries)
       if (!e->result.empty()) print_declaration(*e);
   }
@@ -751,64 +759,286 @@ std::string json_parts(const std::vector<Part>& parts) {
   return out + "]";
 }
 
-const Format* format_named(const std::string& name) {
-  for (const Format& f : kFormats)
-    if (f.name == name) return &f;
+// The precondition words an entry has: its family's, then its row's.
+std::vector<gen::PreWord> precondition_words(const Entry& e, const gen::Family& family) {
+  std::vector<gen::PreWord> all = family.pre;
+  all.insert(all.end(), e.pre.begin(), e.pre.end());
+  return all;
+}
+
+bool has_word(const std::vector<gen::PreWord>& words, gen::Pre kind) {
+  return std::any_of(words.begin(), words.end(), [&](const gen::PreWord& w) { return w.kind == kind; });
+}
+
+// The word of this kind that names parameter p, or null.
+const gen::PreWord* word_for(const std::vector<gen::PreWord>& words, gen::Pre kind, const std::string& p) {
+  for (const gen::PreWord& w : words)
+    if (w.kind == kind)
+      for (const std::string& n : w.names)
+        if (Tables::names_param(n, p)) return &w;
   return nullptr;
 }
 
-// The caller's obligations for one entry, one item per parameter it
-// constrains and one per condition of its variant: alignment and extent
-// from the entry's own format and group size, what base must be, which
-// coordinates a NO_CLAMP read may be given.
+std::string bytes_text(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// Bytes of a pointer parameter's pointee (0 for void and unknown types).
+int pointee_bytes(const std::string& type) {
+  std::string t = type.substr(0, type.size() - 1);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.rfind("const ", 0) == 0) t = t.substr(6);
+  if (!t.empty() && t.back() == '*') return int(sizeof(void*));
+  if (t == "uint16_t" || t == "int16_t") return 2;
+  if (t == "uint32_t" || t == "int32_t" || t == "float") return 4;
+  return vector_bytes(t);
+}
+
+void precondition_fault(const Entry& e, const std::string& what) {
+  std::fprintf(stderr, "texelkit-gen: %s: %s\n", e.c_name.c_str(), what.c_str());
+  std::exit(1);
+}
+
+const char* kDescriptorItem =
+    ": a descriptor filled as texelkit/types.h describes (maxCoord = size - 1, sizeF = size, pitch, boundsMask "
+    "selecting only axes the image has), 16-byte aligned";
+
+// The caller's obligations for one entry, from its precondition words: one
+// item per parameter they constrain (in parameter order), then one per
+// condition on the coordinates and the descriptor. Extents and alignments
+// come from the entry's format row, group size and parameter types.
 std::vector<std::string> preconditions(const Entry& e, const gen::Family& family) {
+  using gen::Pre;
   std::vector<std::string> out;
-  const std::string& key = family.key;
-  const std::string& format = e.format;
-  const Format* fmt = format_named(format);
-  const gen::Variant& v = e.variant;
-  bool masked = std::any_of(e.param_list.begin(), e.param_list.end(), [](auto& p) { return p.name == "inside"; });
-  auto bytes = [](int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); };
+  const std::vector<gen::PreWord> words = precondition_words(e, family);
+  const Format* fmt = e.fmt;
+  bool reads_descriptor = has_word(words, Pre::DESCRIPTOR) || has_word(words, Pre::TESTED);
   for (const gen::Param& p : e.param_list) {
     const std::string& t = p.type;
     const std::string& n = p.name;
+    bool pointer = !t.empty() && t.back() == '*';
+    const gen::PreWord* reads = word_for(words, Pre::READS, n);
+    const gen::PreWord* writes = word_for(words, Pre::WRITES, n);
+    const gen::PreWord* lanes = word_for(words, Pre::WRITES_LANES, n);
+    const gen::PreWord* soa = word_for(words, Pre::WRITES_SOA, n);
     if (t == "const ImageDescriptor*") {
-      if (key != "fallback")
-        out.push_back(n + ": a descriptor filled as texelkit/types.h describes (maxCoord = size - 1, sizeF = size, "
-                          "pitch, boundsMask selecting only axes the image has), 16-byte aligned");
-    } else if (n == "base" && key != "fallback") {
-      out.push_back(key == "soa_read" ? "base: image->pixels" : "base: the address of the image's texel (0, 0, 0)");
-    } else if (t == "int4*") {
-      out.push_back(n + ": 16-byte aligned, 16 writable bytes");
-    } else if (n.rfind("texel", 0) == 0 && fmt) {
-      bool reads = key == "decode" || key == "soa_gather";
-      std::string where = fmt->bytes == 16 ? "16-byte aligned" : "any address";
-      std::string item = n + ": " + bytes(fmt->bytes) + (reads ? " readable" : " writable") + ", " + where;
-      if (masked) item += ", read only where inside is -1";
+      if (reads_descriptor) out.push_back(n + kDescriptorItem);
+    } else if (n == "base" && has_word(words, Pre::BASE)) {
+      auto base = std::find_if(words.begin(), words.end(), [](auto& w) { return w.kind == Pre::BASE; });
+      std::string item = base->names == std::vector<std::string>{"PIXELS"}
+                             ? "base: image->pixels"
+                             : "base: the address of the image's texel (0, 0, 0)";
+      if (reads && fmt && fmt->bytes == 16) item += ", every texel read from it 16-byte aligned";
       out.push_back(item);
-    } else if (t.size() > 1 && t.back() == '*' && vector_bytes(t.substr(0, t.size() - 1)) > 0) {
-      int size = vector_bytes(t.substr(0, t.size() - 1));
-      bool whole = (key == "soa_read" && fmt && fmt->soa_vector_scheme) || key == "soa_gather";
-      // Whole-vector stores: aligned to the vector, at most to 32 bytes (a 16-lane one is two halves).
-      out.push_back(n + ": " + bytes(size) + " writable, " + (whole ? std::to_string(std::min(size, 32)) : "4") +
+    } else if (!reads && !writes && !lanes && !soa) {
+      continue;
+    } else if (!pointer) {
+      precondition_fault(e, "a precondition word names " + n + ", which is not a pointer");
+    } else if (pointee_bytes(t) == 0) {
+      // A texel of the entry's format.
+      if (!fmt) precondition_fault(e, n + " is a texel, but the entry has no format");
+      if (!reads && !writes) precondition_fault(e, n + " is a texel, stored whole or read");
+      std::string item = n + ": " + bytes_text(fmt->bytes) + (reads ? " readable" : " writable") + ", " +
+                         (fmt->bytes == 16 ? "16-byte aligned" : "any address");
+      auto mask = std::find_if(words.begin(), words.end(), [](auto& w) { return w.kind == Pre::MASK; });
+      if (reads && mask != words.end()) item += ", not read where " + mask->names.front() + " is 0";
+      out.push_back(item);
+    } else if (reads) {
+      int size = pointee_bytes(t);
+      out.push_back(n + ": " + bytes_text(size) + " readable, " + std::to_string(std::min(size, 32)) + "-byte aligned");
+    } else if (vector_bytes(t.substr(0, t.size() - 1)) > 0 && e.group) {
+      // Channel vectors of a group: whole-vector stores are aligned to the
+      // vector, at most to 32 bytes (a 16-lane one is two halves); lane
+      // stores to 4.
+      int size = pointee_bytes(t);
+      bool whole = writes || (soa && fmt && fmt->soa_vector_scheme);
+      out.push_back(n + ": " + bytes_text(size) + " writable, " + (whole ? std::to_string(std::min(size, 32)) : "4") +
                     "-byte aligned");
-    } else if (t == "void**") {
-      out.push_back(n + ": 4 writable bytes, 4-byte aligned");
-    } else if (t == "uint16_t*") {
-      out.push_back(n + ": 2 writable bytes, 2-byte aligned");
+    } else if (vector_bytes(t.substr(0, t.size() - 1)) > 0) {
+      if (!writes) precondition_fault(e, n + " is one vector, stored whole");
+      int size = pointee_bytes(t);
+      out.push_back(n + ": " + std::to_string(std::min(size, 32)) + "-byte aligned, " + std::to_string(size) +
+                    " writable bytes");
+    } else {
+      if (!writes) precondition_fault(e, n + " is one value, stored whole");
+      int size = pointee_bytes(t);
+      out.push_back(n + ": " + std::to_string(size) + " writable bytes, " + std::to_string(size) + "-byte aligned");
     }
   }
-  if (v.border == "NO_CLAMP") {
-    if (key == "read_nearest") out.push_back("coord inside the image on every axis whose pitch is not 0");
-    if (key == "read_linear") out.push_back("coord0 and coord1 inside the image on every axis whose pitch is not 0");
-    if (key == "soa_read") out.push_back("every (x_i, y_i) inside the image");
-  }
-  if (key == "read_linear" && !v.filter.empty())
+  for (const gen::PreWord& w : words)
+    if (w.kind == Pre::INSIDE) {
+      if (e.group) {
+        std::string lanes;
+        for (const std::string& n : w.names) lanes += (lanes.empty() ? "" : ", ") + n + "_i";
+        out.push_back("every (" + lanes + ") inside the image");
+      } else {
+        std::string names;
+        for (size_t i = 0; i < w.names.size(); ++i)
+          names += (i == 0 ? "" : i + 1 == w.names.size() ? " and " : ", ") + w.names[i];
+        out.push_back(names + " inside the image on every axis whose pitch is not 0");
+      }
+    }
+  bool has_image = std::any_of(e.param_list.begin(), e.param_list.end(),
+                               [](const gen::Param& p) { return p.type == "const ImageDescriptor*"; });
+  if (has_word(words, Pre::LACKING_AXES) && has_image)
     out.push_back("pitch 0 in the lanes of the axes the image lacks (a NONE translation of 0.0 gives a lower corner "
                   "of -1 there, and lanes x, y and z of both corners enter the address)");
-  if ((key == "translate_nearest" || key == "translate_linear") && v.mode == "NONE")
+  if (has_word(words, Pre::UNLIMITED))
     out.push_back("the result is not limited to the image: a CLAMP read, or coordinates known to be inside");
   return out;
+}
+
+// Text wrapped into lines of at most width characters, at spaces.
+std::string wrapped(const std::string& text, size_t width) {
+  std::string out, line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t space = text.find(' ', at);
+    std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + line;
+}
+
+// Names joined as "a", "a and b", "a, b and c".
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
+}
+
+// The variant that tells the entries carrying a row word from the other
+// entries of its family ("NO_CLAMP: "), or "" when every entry carries it.
+std::string word_qualifier(const gen::PreWord& w, const std::vector<const Entry*>& entries) {
+  auto carries = [&](const Entry* e) {
+    return std::any_of(e->pre.begin(), e->pre.end(), [&](const gen::PreWord& x) {
+      return x.kind == w.kind && x.names == w.names;
+    });
+  };
+  if (std::all_of(entries.begin(), entries.end(), carries)) return "";
+  for (std::string gen::Variant::*field : {&gen::Variant::border, &gen::Variant::mode, &gen::Variant::normalized}) {
+    // The carriers' values of the field, and the names of carriers without one.
+    std::vector<std::string> values, names;
+    for (const Entry* e : entries) {
+      if (!carries(e)) continue;
+      const std::string& v = e->variant.*field;
+      std::vector<std::string>& list = v.empty() ? names : values;
+      const std::string item =
+          !v.empty() ? v : e->group ? replace_all(e->name, "soa" + std::to_string(e->group) + "_", "soa<N>_") : e->name;
+      if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    }
+    bool apart = !values.empty() && std::none_of(entries.begin(), entries.end(), [&](const Entry* e) {
+      return !carries(e) && std::find(values.begin(), values.end(), e->variant.*field) != values.end();
+    });
+    if (!apart) continue;
+    std::string text;
+    for (const std::string& v : values)
+      text += (text.empty() ? "" : "/") + (field == &gen::Variant::normalized ? (v == "TRUE" ? "normalized" : "unnormalized") : v);
+    for (const std::string& n : names) text += ", " + n;
+    return text + ": ";
+  }
+  std::vector<std::string> names;
+  for (const Entry* e : entries) {
+    std::string name = e->group ? replace_all(e->name, "soa" + std::to_string(e->group) + "_", "soa<N>_") : e->name;
+    if (carries(e) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return joined(names) + ": ";
+}
+
+// The formats of a family's entries whose texels have 16 bytes, or those
+// of its SoA VECTOR scheme.
+std::vector<std::string> family_formats(const std::vector<const Entry*>& entries, bool (*pick)(const Format&)) {
+  std::vector<std::string> out;
+  for (const Entry* e : entries)
+    if (e->fmt && pick(*e->fmt) && std::find(out.begin(), out.end(), e->fmt->name) == out.end())
+      out.push_back(e->fmt->name);
+  return out;
+}
+
+// One word as the header's family comment states it.
+std::string word_prose(const gen::PreWord& w, const std::vector<const Entry*>& entries) {
+  using gen::Pre;
+  std::vector<std::string> wide = family_formats(entries, [](const Format& f) { return f.bytes == 16; });
+  // The SoA VECTOR scheme concerns the group reads only.
+  bool group = std::any_of(entries.begin(), entries.end(), [](const Entry* e) { return e->group != 0; });
+  std::vector<std::string> vector;
+  if (group) vector = family_formats(entries, [](const Format& f) { return f.soa_vector_scheme; });
+  // The pointee of the first parameter the word names.
+  int pointee = 0;
+  for (const Entry* e : entries)
+    for (const gen::Param& p : e->param_list)
+      if (!pointee && !w.names.empty() && Tables::names_param(w.names.front(), p.name) && p.type.back() == '*')
+        pointee = pointee_bytes(p.type);
+  std::string names = joined(w.names);
+  std::string texel_alignment =
+      wide.empty() ? "any address" : "16-byte aligned for " + joined(wide) + ", any address otherwise";
+  bool texel = !w.names.empty() && (w.names.front() == "texel");
+  switch (w.kind) {
+    case Pre::DESCRIPTOR: return "image: 16-byte aligned and filled; its " + joined(w.names) + " read";
+    case Pre::READS:
+      if (w.names == std::vector<std::string>{"base"})
+        return wide.empty() ? "" : "base: every texel read 16-byte aligned for " + joined(wide);
+      return names + (texel ? ": the texel readable, " + texel_alignment : ": readable");
+    case Pre::WRITES:
+      if (texel) return names + ": the texel writable, " + texel_alignment;
+      if (group && w.names.size() > 1)
+        return names + ": 4*N writable bytes each, aligned to the vector (16 bytes for N=4, 32 for N=8 and 16)";
+      return names + (w.names.size() > 1 || group ? " (each): " : ": ") + std::to_string(pointee) +
+             " writable bytes, " + std::to_string(std::min(pointee, 32)) + "-byte aligned";
+    case Pre::WRITES_LANES: return names + ": 4*N writable bytes each, 4-byte aligned";
+    case Pre::WRITES_SOA:
+      return names + ": 4*N writable bytes each, " +
+             (vector.empty() ? std::string("4-byte aligned")
+                             : "aligned to the vector (16 bytes for N=4, 32 for N=8 and 16) for " + joined(vector) +
+                                   ", 4-byte aligned otherwise");
+    case Pre::BASE:
+      return w.names == std::vector<std::string>{"PIXELS"} ? "base == image->pixels" : "base: texel (0, 0, 0)";
+    case Pre::MASK:
+      return "the texels of the lanes whose " + names + " is 0 are never read, all others may be";
+    case Pre::INSIDE:
+      if (group) {
+        std::string lanes;
+        for (const std::string& n : w.names) lanes += (lanes.empty() ? "" : ", ") + n + "_i";
+        return "every (" + lanes + ") of the group inside the image";
+      }
+      return names + " inside the image on every axis whose pitch is not 0";
+    case Pre::TESTED: {
+      std::string fields = vector.empty() ? "size and boundsMask"
+                                          : "size and boundsMask (maxCoord for " + joined(vector) + ")";
+      return names + " may lie outside: the bounds test reads " + fields;
+    }
+    case Pre::LACKING_AXES:
+      return "pitch 0 in the lanes of the axes the image lacks: lanes x, y and z of both corners enter the "
+             "address, and a NONE translation of 0.0 gives a lower corner of -1 there, so otherwise a 1D or 2D "
+             "read addresses a row or slice before the image";
+    case Pre::UNLIMITED: return "the result is not limited to the image: pair it with in-range coordinates or CLAMP reads";
+    case Pre::NOTHING: return "";
+  }
+  return "";
+}
+
+// The family comment's preconditions: each word of the family and of its
+// rows once, a row word under the variant that carries it, or "" when the
+// family assumes nothing.
+std::string family_preconditions(const gen::Family& f, const std::vector<const Entry*>& entries) {
+  std::vector<std::string> items;
+  auto add = [&](const std::string& item) {
+    if (!item.empty() && std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+  };
+  for (const gen::PreWord& w : f.pre) add(word_prose(w, entries));
+  for (const Entry* e : entries)
+    for (const gen::PreWord& w : e->pre) {
+      std::string prose = word_prose(w, entries);
+      if (!prose.empty()) add(word_qualifier(w, entries) + prose);
+    }
+  if (items.empty()) return "";
+  std::string text = "Preconditions: ";
+  for (size_t i = 0; i < items.size(); ++i) text += items[i] + (i + 1 < items.size() ? "; " : ".");
+  return wrapped(text, 100);
 }
 
 const char* kSchemaVersion = "2";
@@ -834,7 +1064,7 @@ void print_formats_json(const Tables& t) {
     const Format& f = kFormats[i];
     std::vector<std::string> families;
     for (const Entry& e : t.entries)
-      if (e.format == f.name && std::find(families.begin(), families.end(), e.family) == families.end())
+      if (e.fmt == &f && std::find(families.begin(), families.end(), e.family) == families.end())
         families.push_back(e.family);
     std::string list;
     for (const std::string& family : families) list += (list.empty() ? "" : ", ") + json(family);
@@ -1168,6 +1398,157 @@ void print_runtime_header(const Tables& t) {
 }
 
 // Writes one output to standard output; false for an unknown one.
+// A file's whole text ("" when it cannot be read).
+std::string file_text(const std::string& path) {
+  std::string text;
+  if (std::FILE* in = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+bool same_text(const std::string& a, const std::string& b) {
+  std::FILE* probe = std::fopen(b.c_str(), "r");
+  if (!probe) return false;
+  std::fclose(probe);
+  return file_text(a) == file_text(b);
+}
+
+// texelkit/formats.def: the format table with every column, the derived
+// ones included, for consumers that walk the formats with their own
+// TK_FORMAT macro. Orders of a single format share a block.
+void print_format_table() {
+  std::printf(
+      "// The format table: the single source of truth for every per-format entry.\n"
+      "// Generated by texelkit-gen from frame/formats.def, frame/orders.def and frame/types.def.\n"
+      "//\n"
+      "// TK_FORMAT(ORDER, TYPE, BYTES, CLASS, BORDER, LINEAR, VALUE, SOA)\n"
+      "//   ORDER, TYPE  channel order and channel data type (the name is ORDER_TYPE)\n"
+      "//   BYTES        texel size in bytes (what the runtime puts in pitch.x)\n"
+      "//   CLASS        colour class of a read: float4, int4 or uint4\n"
+      "//   BORDER       border colour of CLAMP reads: the BorderColor<BORDER> object\n"
+      "//   LINEAR       1 when the format has linear reads (float class)\n"
+      "//   VALUE        1 when the format has a single-channel load_value entry\n"
+      "//   SOA          1 when the format has structure-of-arrays reads and writes\n"
+      "//\n"
+      "// Every format has load_pixel, write_sample and the two nearest reads.\n"
+      "// Include this file after defining TK_FORMAT; it undefines it again.\n");
+  auto rows_of = [](const std::string& order) {
+    return std::count_if(kFormats.begin(), kFormats.end(), [&](const Format& f) { return f.order == order; });
+  };
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    const Format& f = kFormats[i];
+    if (i == 0 || (f.order != kFormats[i - 1].order && !(rows_of(f.order) == 1 && rows_of(kFormats[i - 1].order) == 1)))
+      std::printf("\n");
+    std::printf("TK_FORMAT(%s, %s, %d, %s, %s, %d, %d, %d)\n", f.order.c_str(), f.type.c_str(), f.bytes, f.cls.c_str(),
+                f.border.c_str(), f.linear, f.value, f.soa);
+  }
+  std::printf("\n#undef TK_FORMAT\n");
+}
+
+// The manifest's schema: the template (gen/texelkit.schema.json.in) with
+// the families of the export rows in place of its marker.
+void print_schema(const Tables& t, const std::string& template_path) {
+  const std::string marker = "[\"texelkit-gen: the families of the export rows\"]";
+  std::FILE* in = std::fopen(template_path.c_str(), "r");
+  if (!in) {
+    std::fprintf(stderr, "texelkit-gen: cannot read the schema template '%s'\n", template_path.c_str());
+    std::exit(1);
+  }
+  std::fclose(in);
+  std::string text = file_text(template_path);
+  size_t at = text.find(marker);
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "texelkit-gen: the schema template lacks %s\n", marker.c_str());
+    std::exit(1);
+  }
+  size_t line_start = text.rfind('\n', at) + 1;
+  std::string indent(at - line_start + 1, ' ');
+  std::string list = "[", line = text.substr(line_start, at - line_start) + "[";
+  bool first = true;
+  for (auto& [family, entries] : grouped(t)) {
+    std::string item = json(family->key) + ",";
+    if (!first && line.size() + 1 + item.size() > 118) {
+      list += "\n" + indent;
+      line = indent;
+    } else if (!first) {
+      list += " ";
+      line += " ";
+    }
+    list += item;
+    line += item;
+    first = false;
+  }
+  list.back() = ']';
+  text.replace(at, marker.size(), list);
+  std::fputs(text.c_str(), stdout);
+}
+
+// The descriptor fields an entry's words say it reads, as the checked
+// library counts them (checked/checks.h: maxCoord 1, size 2, sizeF 4,
+// boundsMask 8), or -1 when it reads no descriptor.
+int checked_reads(const Entry& e, const gen::Family& family) {
+  using gen::Pre;
+  const std::vector<gen::PreWord> words = precondition_words(e, family);
+  int reads = -1;
+  for (const gen::PreWord& w : words) {
+    if (w.kind == Pre::DESCRIPTOR) {
+      reads = std::max(reads, 0);
+      for (const std::string& f : w.names)
+        reads |= f == "maxCoord" ? 1 : f == "size" ? 2 : f == "sizeF" ? 4 : f == "boundsMask" ? 8 : 0;
+    }
+    if (w.kind == Pre::TESTED)
+      reads = std::max(reads, 0) | (e.group && e.fmt && e.fmt->soa_vector_scheme ? 1 : 2 | 8);
+  }
+  return reads;
+}
+
+// tk_precondition_words.h: what the checked library's checks of the
+// variant families read of the descriptor, from the rows' words.
+void print_checked_words(const Tables& t) {
+  std::printf(
+      "// The descriptor fields each variant of a family reads, from the precondition words of the\n"
+      "// export rows: the checked library's checks (checked/checks.h) check these. Generated by\n"
+      "// texelkit-gen; do not edit.\n#pragma once\n\nnamespace tk::checked::words {\n\n"
+      "enum class Family {");
+  const char* sep = "";
+  for (const gen::Family& f : t.families) {
+    std::printf("%s %s", sep, f.key.c_str());
+    sep = ",";
+  }
+  std::printf(" };\n\n"
+              "// The fields (Reads) the entry of family f with these variant words reads, or -1 when it\n"
+              "// reads no descriptor. normalized and clamp are 1, 0, or -1 where the entry has no such word.\n"
+              "constexpr int descriptor_reads(Family f, Address mode, int normalized, int clamp, bool vector_scheme) {\n");
+  std::vector<std::string> seen;
+  for (auto& [family, entries] : grouped(t))
+    for (const Entry* e : entries) {
+      const gen::Variant& v = e->variant;
+      if (v.mode.empty() && v.border.empty()) continue;
+      if (v.mode == "UNDEFINED") continue;
+      std::string test = "f == Family::" + family->key;
+      if (!v.mode.empty()) test += " && mode == Address::" + v.mode;
+      test += " && normalized == " + std::string(v.normalized.empty() ? "-1" : v.normalized == "TRUE" ? "1" : "0");
+      test += " && clamp == " + std::string(v.border.empty() ? "-1" : v.border == "CLAMP" ? "1" : "0");
+      test += std::string(" && ") + (e->group && e->fmt && e->fmt->soa_vector_scheme ? "" : "!") + "vector_scheme";
+      std::string line = "  if (" + test + ") return " + std::to_string(checked_reads(*e, *family)) + ";\n";
+      bool clash = false;
+      for (const std::string& s : seen) clash |= s.rfind("  if (" + test + ")", 0) == 0 && s != line;
+      if (clash) {
+        std::fprintf(stderr, "texelkit-gen: %s reads other descriptor fields than its variant's other entries\n",
+                     e->c_name.c_str());
+        std::exit(1);
+      }
+      if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
+    }
+  for (const std::string& line : seen) std::fputs(line.c_str(), stdout);
+  std::printf("  return -2;  // no such entry\n}\n\n}  // namespace tk::checked::words\n");
+}
+
+std::string schema_template;  // the --write list's schema-template=PATH
+
+
 bool emit(const Tables& t, const std::string& what) {
   if (what == "names") {
     for (auto& n : names(t)) std::printf("%s\n", n.c_str());
@@ -1189,6 +1570,12 @@ bool emit(const Tables& t, const std::string& what) {
     print_sampler_map_md(t);
   } else if (what == "runtime-header") {
     print_runtime_header(t);
+  } else if (what == "checked-words") {
+    print_checked_words(t);
+  } else if (what == "formats-def") {
+    print_format_table();
+  } else if (what == "schema" && !schema_template.empty()) {
+    print_schema(t, schema_template);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return false;
@@ -1202,8 +1589,8 @@ bool emit(const Tables& t, const std::string& what) {
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
   const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
-                      "runtime-header\n"
-                      "       texelkit-gen --write OUTPUT=PATH...\n";
+                      "runtime-header|formats-def\n"
+                      "       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);
     return 2;
@@ -1218,12 +1605,23 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::string path = arg.substr(eq + 1);
-    if (!std::freopen(path.c_str(), "w", stdout)) {
+    if (arg.substr(0, eq) == "schema-template") {
+      schema_template = path;
+      continue;
+    }
+    // Written beside the file, which is replaced only when the text
+    // differs: a file left as it was rebuilds nothing that includes it.
+    std::string fresh = path + ".new";
+    if (!std::freopen(fresh.c_str(), "w", stdout)) {
       std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
       return 1;
     }
     if (!emit(t, arg.substr(0, eq))) return 2;
     if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    if (same_text(fresh, path) ? std::remove(fresh.c_str()) != 0 : std::rename(fresh.c_str(), path.c_str()) != 0) {
       std::fprintf(stderr, "texelkit-gen: cannot write %s\n", path.c_str());
       return 1;
     }

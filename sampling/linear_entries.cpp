@@ -20,4 +20,4 @@
                TK_LINEAR_READ(LINEAR2D, 2, NO_CLAMP, false, O, T) \
                TK_LINEAR_READ(LINEAR3D, 3, CLAMP, true, O, T)    \
                TK_LINEAR_READ(LINEAR3D, 3, NO_CLAMP, false, O, T))
-#include "frame/formats.def"
+#include "texelkit/formats.def"

@@ -16,4 +16,4 @@
     TK_CHECK(tk::checked::nearest_read<tk::Order::O, tk::Type::T, false>(__func__, coord, image, base));     \
     TK_CLEAN_RETURN(tk::read_nearest<tk::Order::O, tk::Type::T, false>(coord, image, base));                \
   }
-#include "frame/formats.def"
+#include "texelkit/formats.def"

@@ -120,4 +120,4 @@ inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
   TK_WHEN(SOA, TK_SOA_READS(4, O, T) TK_SOA_READS(8, O, T) TK_SOA_READS(16, O, T))
-#include "frame/formats.def"
+#include "texelkit/formats.def"

@@ -63,4 +63,4 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
 
 #define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
   TK_WHEN(SOA, TK_SOA_WRITE(4, O, T) TK_SOA_WRITE(8, O, T) TK_SOA_WRITE(16, O, T))
-#include "frame/formats.def"
+#include "texelkit/formats.def"

@@ -781,6 +781,13 @@ const gen::PreWord* word_for(const std::vector<gen::PreWord>& words, gen::Pre ki
 
 std::string bytes_text(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
+// Whether a pointer parameter points at a pointer (its width is the target's).
+bool pointer_pointee(const std::string& type) {
+  std::string t = type.substr(0, type.size() - 1);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return !t.empty() && t.back() == '*';
+}
+
 // Bytes of a pointer parameter's pointee (0 for void and unknown types).
 int pointee_bytes(const std::string& type) {
   std::string t = type.substr(0, type.size() - 1);
@@ -969,10 +976,13 @@ std::string word_prose(const gen::PreWord& w, const std::vector<const Entry*>& e
   if (group) vector = family_formats(entries, [](const Format& f) { return f.soa_vector_scheme; });
   // The pointee of the first parameter the word names.
   int pointee = 0;
+  bool pointer_slot = false;
   for (const Entry* e : entries)
     for (const gen::Param& p : e->param_list)
-      if (!pointee && !w.names.empty() && Tables::names_param(w.names.front(), p.name) && p.type.back() == '*')
+      if (!pointee && !w.names.empty() && Tables::names_param(w.names.front(), p.name) && p.type.back() == '*') {
         pointee = pointee_bytes(p.type);
+        pointer_slot = pointer_pointee(p.type);
+      }
   std::string names = joined(w.names);
   std::string texel_alignment =
       wide.empty() ? "any address" : "16-byte aligned for " + joined(wide) + ", any address otherwise";
@@ -987,6 +997,10 @@ std::string word_prose(const gen::PreWord& w, const std::vector<const Entry*>& e
       if (texel) return names + ": the texel writable, " + texel_alignment;
       if (group && w.names.size() > 1)
         return names + ": 4*N writable bytes each, aligned to the vector (16 bytes for N=4, 32 for N=8 and 16)";
+      // The headers serve every target alike, so a pointer slot is stated without its width.
+      if (pointer_slot)
+        return names + (w.names.size() > 1 || group ? " (each): " : ": ") +
+               "a writable pointer-sized slot, aligned to its size";
       return names + (w.names.size() > 1 || group ? " (each): " : ": ") + std::to_string(pointee) +
              " writable bytes, " + std::to_string(std::min(pointee, 32)) + "-byte aligned";
     case Pre::WRITES_LANES: return names + ": 4*N writable bytes each, 4-byte aligned";

@@ -29,47 +29,56 @@ function(texelkit_opencl_object var source)
   set(${var} ${object} PARENT_SCOPE)
 endfunction()
 
-# texelkit_gtest_preloaded(name library label excluded): the tests of the
-# binary name registered again, prefixed and labelled label, with library
-# preloaded over the release one, less the gtest filter excluded; nothing
-# when library is not built.
-function(texelkit_gtest_preloaded name library label excluded)
-  if(TARGET ${library})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${TEXELKIT_TEST_PREFIX}${label}."
-      TEST_FILTER "-${excluded}"
-      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:${library}>" LABELS ${label})
+# texelkit_gtest_register(name prefix labels [PROPERTIES ...]): the tests of
+# the binary name registered with CTest, prefixed, with labels (a list) as
+# their labels. gtest_discover_tests passes one value per property, so the
+# labels are set by a script CTest runs after the discovery, over the names
+# the discovery listed.
+function(texelkit_gtest_register name prefix labels)
+  string(MAKE_C_IDENTIFIER "${name}_${prefix}tests" list)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}" TEST_LIST ${list} ${ARGN})
+  if(labels)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_labels.cmake)
+    file(WRITE ${script} "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
+endfunction()
+
+# texelkit_gtest_preloaded(name library label lacks needs...): the tests of
+# the binary name registered again, prefixed and labelled label and their
+# needs, with library preloaded over the release one; nothing when library
+# is not built or the run lacks one of the needs.
+function(texelkit_gtest_preloaded name library label lacks)
+  texelkit_needs_served(served "${lacks}" ${ARGN})
+  if(TARGET ${library} AND served)
+    set(labels ${label} ${ARGN})
+    texelkit_gtest_register(${name} "${TEXELKIT_TEST_PREFIX}${label}." "${labels}"
+      PROPERTIES ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:${library}>")
     add_dependencies(${name} ${library})
   endif()
 endfunction()
 
-# texelkit_gtest(name source...): a GoogleTest binary against the built
-# library, its tests registered with CTest.
+# texelkit_gtest(name source... [NEEDS need...]): a GoogleTest binary against
+# the built library, its tests registered with CTest, labelled with their
+# needs (cmake/texelkit_test_needs.cmake). The same tests run a second time
+# against the checked library, preloaded over the release one (label
+# checked), and again against the library compiled from texelkit.bc (label
+# bitcode), each but where the run lacks one of the needs. A tree that lacks
+# one does not build the binary.
 function(texelkit_gtest name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS")
+  texelkit_needs_served(served "${TEXELKIT_TREE_LACKS}" ${arg_NEEDS})
+  if(NOT served)
+    return()
+  endif()
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE texelkit GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TK_LIBRARY_PATH="$<TARGET_FILE:texelkit>"
     TK_EXPORTS_TXT="${TEXELKIT_EXPORTS_TXT}"
     TK_DATA_TXT="${TEXELKIT_DATA_TXT}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${TEXELKIT_TEST_PREFIX}")
-  # The same tests a second time against the checked library, preloaded over
-  # the release one (label checked), but for TEXELKIT_UNCHECKED_TESTS; and
-  # again against the library compiled from texelkit.bc (label bitcode), but
-  # for TEXELKIT_BITCODE_EXCLUDED_TESTS.
-  texelkit_gtest_preloaded(${name} texelkit-checked checked "${TEXELKIT_UNCHECKED_TESTS}")
-  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_BITCODE_EXCLUDED_TESTS}")
+  texelkit_gtest_register(${name} "${TEXELKIT_TEST_PREFIX}" "${arg_NEEDS}")
+  texelkit_gtest_preloaded(${name} texelkit-checked checked "${TEXELKIT_CHECKED_RUN_LACKS}" ${arg_NEEDS})
+  texelkit_gtest_preloaded(${name} texelkit-bitcode bitcode "${TEXELKIT_BITCODE_RUN_LACKS}" ${arg_NEEDS})
 endfunction()
-
-# Left out of the checked and bitcode runs (a gtest filter): the suites that
-# read libtexelkit.so as a file (export list, dynamic section, symbols looked
-# up in it; tests/bitcode checks the bitcode's own names). The tests that make
-# calls the checked library warns about or refuses run under it too and
-# expect its lines there (tests/support/child_process.h).
-set(TEXELKIT_RELEASE_FILE_TESTS "Exports.*:PlatformBinding.*:Exists.*")
-set(TEXELKIT_UNCHECKED_TESTS "${TEXELKIT_RELEASE_FILE_TESTS}")
-# Left out of the bitcode run besides: the vector registers the scalar
-# entries return with. That promise belongs to the shared libraries' call
-# boundary; texelkit.bc is inlined into its callers, so it is compiled without
-# the zeroing (TK_BITCODE), and the library built from it keeps no such promise.
-set(TEXELKIT_BITCODE_EXCLUDED_TESTS "${TEXELKIT_RELEASE_FILE_TESTS}:RegisterState.*")

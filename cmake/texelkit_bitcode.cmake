@@ -1,9 +1,9 @@
 # texelkit.bc: every entry and data object as one LLVM bitcode module, for
 # kernel compilers that link the library into a kernel and inline it. It is
-# built from the same sources as libtexelkit.so, with TK_BITCODE=1 (the
-# code-generation choices that pay only in a called entry are switched off
-# there: frame/register_constants.h, frame/clean_exit.h, soa/lanes.h), each object as bitcode (-flto), then linked
-# into one module. The platform layer's conversions stay declared, as in the
+# built from the same sources as libtexelkit.so, with the bitcode policy
+# (frame/builds/bitcode.h: the code-generation choices that pay only in a
+# called entry are switched off there), each object as bitcode (-flto), then
+# linked into one module. The platform layer's conversions stay declared, as in the
 # shared library.
 #
 # libtexelkit-bitcode.so.1 is that module compiled and linked like the
@@ -22,7 +22,7 @@ add_library(texelkit-bitcode-objects OBJECT ${bitcode_sources})
 add_dependencies(texelkit-bitcode-objects texelkit-generated)
 target_include_directories(texelkit-bitcode-objects PRIVATE
   ${TEXELKIT_GENERATED_DIR}/include ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
-target_compile_definitions(texelkit-bitcode-objects PRIVATE TK_BITCODE=1)
+texelkit_build_policy(texelkit-bitcode-objects bitcode)
 set_target_properties(texelkit-bitcode-objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE OFF)
 target_compile_options(texelkit-bitcode-objects PRIVATE -flto -fno-exceptions -fno-rtti -Wall -Wextra)

@@ -6,6 +6,8 @@ target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_
 # The version the generated header and manifest state: the project's.
 target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TK_VERSION_MINOR=${PROJECT_VERSION_MINOR} TK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+# It reads the format traits of frame/format.h and compiles no entry.
+target_compile_definitions(texelkit-gen PRIVATE TK_BUILD_POLICY="frame/builds/tables.h")
 
 set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)

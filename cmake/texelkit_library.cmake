@@ -28,6 +28,13 @@ foreach(dir ${TEXELKIT_SUBSYSTEMS})
   endforeach()
 endforeach()
 
+# texelkit_build_policy(target build): target's objects are compiled with
+# the policy header frame/builds/<build>.h, which says what that build does
+# differently (frame/build_policy.h).
+function(texelkit_build_policy target build)
+  target_compile_definitions(${target} PRIVATE TK_BUILD_POLICY="frame/builds/${build}.h")
+endfunction()
+
 # How every object of the library is compiled: hidden by default, position
 # independent, without exceptions or RTTI.
 function(texelkit_library_compile_settings target)
@@ -50,7 +57,7 @@ endfunction()
 
 # The vector registers each scalar entry writes, which it zeroes before it
 # returns (frame/clean_exit.h): the entry sources of the scalar families
-# compiled once more with TK_SCRATCH_PROBE, and their machine code read by
+# compiled once more with the probe's policy, and their machine code read by
 # gen/scratch_registers.py into tk_scratch_registers.h. The x86-64 form
 # zeroes nothing (frame/clean_exit.h) and has no probe.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
@@ -63,7 +70,7 @@ if(NOT TEXELKIT_TARGET_X86_64)
   endforeach()
   add_library(texelkit-scratch-probe OBJECT ${probe_sources})
   texelkit_library_compile_settings(texelkit-scratch-probe)
-  target_compile_definitions(texelkit-scratch-probe PRIVATE TK_SCRATCH_PROBE=1)
+  texelkit_build_policy(texelkit-scratch-probe probe)
   set(TEXELKIT_SCRATCH_HEADER ${TEXELKIT_GENERATED_DIR}/private/tk_scratch_registers.h)
   add_custom_command(OUTPUT ${TEXELKIT_SCRATCH_HEADER}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/private
@@ -105,6 +112,9 @@ texelkit_shared_library(texelkit ${TEXELKIT_SOURCES})
 # The x86-64 form's files say their target: libtexelkit-x86_64.so.1.
 if(TEXELKIT_TARGET_X86_64)
   set_target_properties(texelkit PROPERTIES OUTPUT_NAME texelkit-x86_64)
+  texelkit_build_policy(texelkit x86_64)
+else()
+  texelkit_build_policy(texelkit release)
 endif()
 
 # libtexelkit-checked.so: the same entries from the same sources, each first
@@ -114,7 +124,7 @@ option(TEXELKIT_BUILD_CHECKED "Build the checked library libtexelkit-checked.so"
 if(TEXELKIT_BUILD_CHECKED)
   file(GLOB checked_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/checked/*.cpp)
   texelkit_shared_library(texelkit-checked ${TEXELKIT_SOURCES} ${checked_sources})
-  target_compile_definitions(texelkit-checked PRIVATE TK_CHECKED=1)
+  texelkit_build_policy(texelkit-checked checked)
   # The checks come in from here: checks.h, ahead of every source, turns the
   # entries' TK_CHECK hooks on (frame/export.h leaves them empty).
   target_compile_options(texelkit-checked PRIVATE
@@ -132,6 +142,7 @@ endif()
 # the fuzz target that loads it.
 if(TEXELKIT_BUILD_TESTS AND NOT TEXELKIT_TARGET_X86_64)
   texelkit_shared_library(texelkit-fuzz ${TEXELKIT_SOURCES})
+  texelkit_build_policy(texelkit-fuzz release)
   target_compile_options(texelkit-fuzz PRIVATE -fsanitize=fuzzer-no-link)
   get_target_property(fuzz_link_options texelkit-fuzz LINK_OPTIONS)
   list(REMOVE_ITEM fuzz_link_options -Wl,--no-undefined)

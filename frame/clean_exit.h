@@ -13,10 +13,10 @@
 // can count it apart.
 //
 // Which registers those are is read from the entry's own machine code: the
-// build compiles the entry sources once with TK_SCRATCH_PROBE (the same code
-// with empty zeroing statements), gen/scratch_registers.py lists the
+// build compiles the entry sources once with the probe's policy (the same
+// code with empty zeroing statements), gen/scratch_registers.py lists the
 // vector registers each function writes, and the library is compiled against
-// that list (the generated tk_scratch_registers.h). Both compilations see the
+// that list (frame/scratch_list.h). Both compilations see the
 // same statements with the same clobbers, only their text differs, so they
 // allocate the same registers (tests/registers checks the result on every
 // entry). An entry that calls out (the platform conversions of some writes,
@@ -24,11 +24,12 @@
 // register. The checked library, whose entries call their checks, zeroes
 // every register.
 //
-// In a bitcode build (TK_BITCODE) the entries are inlined into the caller and
-// there is no call boundary: nothing is zeroed. The x86-64 form keeps its
-// target's plain calling convention (all vector registers caller-saved, the
-// usual compiler behaviour at a call) and zeroes nothing either: the promise
-// is the i386 libraries'.
+// Whether the entries zero at all, and which registers, is the build's
+// policy (frame/build_policy.h): in the bitcode build the entries are
+// inlined into the caller and there is no call boundary, so nothing is
+// zeroed; the x86-64 form keeps its target's plain calling convention (all
+// vector registers caller-saved, the usual compiler behaviour at a call) and
+// zeroes nothing either: the promise is the i386 libraries'.
 #pragma once
 
 #include <immintrin.h>
@@ -36,64 +37,15 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frame/build_policy.h"
 #include "frame/vectors.h"
 
 namespace tk {
 
-// Bit r set: the entry writes xmm r (or ymm r).
-struct ScratchRow {
-  const char* name;
-  uint8_t registers;
-};
-
-}  // namespace tk
-
-// Whether this build's entries zero registers at all: the i386 shared libraries.
-#if defined(TK_BITCODE) || defined(__x86_64__)
-#define TK_ZEROES_AT_RETURN 0
-#else
-#define TK_ZEROES_AT_RETURN 1
-#endif
-
-#if TK_ZEROES_AT_RETURN && !defined(TK_SCRATCH_PROBE) && !(defined(TK_CHECKED) && TK_CHECKED)
-#include "tk_scratch_registers.h"  // generated: tk::kScratchRegisters, a ScratchRow per function, by name
-#endif
-
-namespace tk {
-
-constexpr bool name_less(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
-}
-constexpr bool name_equal(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// Not constexpr: reaching it in a constant expression is a compile error.
-uint8_t entry_missing_from_the_scratch_list();
-
-// The vector registers the named entry writes: looked up in the generated
-// list, none in the probe, all in the checked library.
-constexpr uint8_t scratch_registers(const char* entry) {
-#if !TK_ZEROES_AT_RETURN || defined(TK_SCRATCH_PROBE)
-  (void)entry;
-  return 0;
-#elif defined(TK_CHECKED) && TK_CHECKED
-  (void)entry;
-  return 0xFF;
-#else
-  constexpr int n = int(sizeof kScratchRegisters / sizeof kScratchRegisters[0]);
-  int lo = 0, hi = n;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (name_less(kScratchRegisters[mid].name, entry)) lo = mid + 1;
-    else hi = mid;
-  }
-  if (lo == n || !name_equal(kScratchRegisters[lo].name, entry)) return entry_missing_from_the_scratch_list();
-  return kScratchRegisters[lo].registers;
-#endif
-}
+// The vector registers the named entry writes, as the build's policy says:
+// the generated list in the release library, none in the probe, all in the
+// checked library.
+constexpr uint8_t scratch_registers(const char* entry) { return build::scratch_registers(entry); }
 
 // One statement per register, zeroing it or empty, each with the same
 // operands and clobbers either way, so the probe and the library allocate
@@ -114,13 +66,13 @@ constexpr uint8_t scratch_registers(const char* entry) {
 // A vector result stays in xmm0; of the other seven, those listed are zeroed.
 template <uint8_t Registers, class V, std::enable_if_t<sizeof(V) == 16, int> = 0>
 TK_INLINE V clean_exit(V result) {
-#if !TK_ZEROES_AT_RETURN
-  return result;
-#else
-  register __m128 r0 __asm__("xmm0") = bit_cast<__m128>(result);
-  TK_ZERO_REGISTERS_1_TO_7(: "+x"(r0) : : TK_VECTOR_CLOBBERS)
-  return bit_cast<V>(r0);
-#endif
+  if constexpr (!build::kZeroesAtReturn) {
+    return result;
+  } else {
+    register __m128 r0 __asm__("xmm0") = bit_cast<__m128>(result);
+    TK_ZERO_REGISTERS_1_TO_7(: "+x"(r0) : : TK_VECTOR_CLOBBERS)
+    return bit_cast<V>(r0);
+  }
 }
 
 // No result, or one in a general or x87 register: of all eight, those listed
@@ -130,20 +82,20 @@ TK_INLINE V clean_exit(V result) {
 
 template <uint8_t Registers>
 TK_INLINE void clean_exit() {
-#if TK_ZEROES_AT_RETURN
-  TK_ZERO_REGISTERS_0_TO_7(: : : "xmm0", TK_VECTOR_CLOBBERS)
-#endif
+  if constexpr (build::kZeroesAtReturn) {
+    TK_ZERO_REGISTERS_0_TO_7(: : : "xmm0", TK_VECTOR_CLOBBERS)
+  }
 }
 
 template <uint8_t Registers, class S, std::enable_if_t<(sizeof(S) < 16), int> = 0>
 TK_INLINE S clean_exit(S result) {
-#if TK_ZEROES_AT_RETURN
-  if constexpr (std::is_floating_point_v<S>) {
-    TK_ZERO_REGISTERS_0_TO_7(: "+m"(result) : : "xmm0", TK_VECTOR_CLOBBERS)
-  } else {
-    TK_ZERO_REGISTERS_0_TO_7(: "+r"(result) : : "xmm0", TK_VECTOR_CLOBBERS)
+  if constexpr (build::kZeroesAtReturn) {
+    if constexpr (std::is_floating_point_v<S>) {
+      TK_ZERO_REGISTERS_0_TO_7(: "+m"(result) : : "xmm0", TK_VECTOR_CLOBBERS)
+    } else {
+      TK_ZERO_REGISTERS_0_TO_7(: "+r"(result) : : "xmm0", TK_VECTOR_CLOBBERS)
+    }
   }
-#endif
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "frame/build_policy.h"
 #include "frame/vectors.h"
 
 namespace tk {
@@ -17,20 +18,20 @@ constexpr uint32_t float_bits(float f) { return __builtin_bit_cast(uint32_t, f);
 // would otherwise fold an immediate back into a memory constant or rewrite a
 // chosen instruction sequence into a longer one. They emit no instruction.
 //
-// In the bitcode build (TK_BITCODE=1, texelkit.bc) the entries are inlined
-// into their callers, and there the barriers cost more than they save: the
-// caller's optimizer hoists a constant out of its loop into a register (an
-// immediate kept opaque is rebuilt on every iteration), and it places values
-// in registers better than a pin can from inside one entry (the register
-// pins of soa/lanes.h are opaque values too). So there these are the value
-// itself; the instruction sequences the templates choose stay the same.
+// In the bitcode build (texelkit.bc; kOpaqueBarriers, frame/build_policy.h)
+// the entries are inlined into their callers, and there the barriers cost
+// more than they save: the caller's optimizer hoists a constant out of its
+// loop into a register (an immediate kept opaque is rebuilt on every
+// iteration), and it places values in registers better than a pin can from
+// inside one entry (the register pins of soa/lanes.h are opaque values too).
+// So there these are the value itself; the instruction sequences the
+// templates choose stay the same.
 // With the workloads linked in, the barriers cost W1 about 20% and W7 about
 // 8%, and gave nothing elsewhere.
-#if defined(TK_BITCODE) && TK_BITCODE
-#define TK_OPAQUE(constraint, value) ((void)(value))
-#else
-#define TK_OPAQUE(constraint, value) __asm__("" : constraint(value))
-#endif
+#define TK_OPAQUE(constraint, value)                                               \
+  do {                                                                             \
+    if constexpr (::tk::build::kOpaqueBarriers) __asm__("" : constraint(value));   \
+  } while (0)
 
 // Bits in a general register.
 template <uint32_t Bits>

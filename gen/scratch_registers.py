@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """scratch_registers.py [--objdump PATH] OUTPUT OBJECT...
 
-Writes tk_scratch_registers.h for frame/clean_exit.h: for every function of
-the given objects (the entry sources compiled with TK_SCRATCH_PROBE), the set
-of vector registers xmm0..xmm7 its code writes, as one bit per register,
-sorted by name.
+Writes tk_scratch_registers.h for frame/scratch_list.h: for every function
+of the given objects (the entry sources compiled with the probe's policy,
+frame/builds/probe.h), the set of vector registers xmm0..xmm7 its code
+writes, as one bit per register, sorted by name.
 
 A register is written by an instruction whose destination (the last operand
 in AT&T syntax) it is, and also as the mask operand of a gather. A function

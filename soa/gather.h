@@ -50,7 +50,7 @@ inline const void* first_address(const void* base, Index index) {
 // halves; a run of words (one_run, bitcode build) is loaded as one vector.
 template <int N, class Index>
 inline UintV<N> gather_words(const void* base, Index index, IntV<N> active) {
-  if constexpr (kTestRuns && N != 16) {
+  if constexpr (build::kTestRuns && N != 16) {
     if (one_run<N>(pointer_wide<N>(index), active)) {
       UintV<N> words;
       std::memcpy(&words, first_address<N>(base, index), sizeof words);

@@ -96,16 +96,11 @@ inline uint32_t sign_bits(IntV<N> v) {
 // or store moves exactly the bytes the per-work-item accesses would. The
 // lanes are addresses, or offsets from one base, as wide as a pointer.
 //
-// Only the bitcode build (TK_BITCODE=1) tests for it. Linked into a caller,
-// the test costs a compare and a mask, and a run (consecutive work-items on
-// one row, the usual group) then needs neither the hardware gather nor one
-// store per work-item: W1soa linked in ran 2.3 times as fast. The shared
-// library's group writes stay branch-free.
-#if defined(TK_BITCODE) && TK_BITCODE
-constexpr bool kTestRuns = true;
-#else
-constexpr bool kTestRuns = false;
-#endif
+// Only the bitcode build tests for it (kTestRuns, frame/build_policy.h).
+// Linked into a caller, the test costs a compare and a mask, and a run
+// (consecutive work-items on one row, the usual group) then needs neither
+// the hardware gather nor one store per work-item: W1soa linked in ran 2.3
+// times as fast. The shared library's group writes stay branch-free.
 template <int N>
 inline bool one_run(AddrV<N> address, IntV<N> active) {
   AddrV<N> run = AddrV<N>(address[0]);

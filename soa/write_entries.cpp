@@ -33,7 +33,7 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
     word[k * bits / 32] |= c << (k * bits % 32);
   }
   for (int w = 0; w < words; ++w) word[w] = in_registers<N>(word[w]);
-  if constexpr (kTestRuns && bytes == 4) {
+  if constexpr (tk::build::kTestRuns && bytes == 4) {
     AddrV<N> address;
     for (int i = 0; i < N; ++i) address[i] = uintptr_t(texel[i]);
     if (one_run<N>(address, IntV<N>(-1))) {

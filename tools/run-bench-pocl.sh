@@ -3,14 +3,14 @@
 # a texelkit-pocl overlay in one sitting, beside texelkit-workloads-linked (the
 # i386 library linked into the caller), one compute unit and the whole device
 # (bench/peer/overlay_bench.py). A full run writes bench/results/pocl-overlay.md
-# and refreshes the table in README.md's "Running PoCL with texelkit"; --smoke
+# and refreshes the table in docs/performance.md ("PoCL through the overlay"); --smoke
 # (tiny size, one repetition) writes build/bench/pocl-smoke.md only.
 #   tools/run-bench-pocl.sh [--smoke] [--rounds N] [--cpu C]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
 extra=()
-readme=(--readme "$root/README.md")
+readme=(--readme "$root/docs/performance.md")
 markdown=$root/bench/results/pocl-overlay.md
 cpu=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
 while [ $# -gt 0 ]; do

@@ -4,7 +4,7 @@
 # texelkit and the peer, runs texelkit-workloads and texelkit-peer-pocl, checks
 # their outputs against each other and writes bench/results/performance.md and
 # bench/results/performance.png; a full run also refreshes the tables and chart
-# in README.md's Performance section. --smoke: tiny size, one round of one repetition.
+# in docs/performance.md. --smoke: tiny size, one round of one repetition.
 #
 # The single-core figures come from interleaved rounds (--rounds N, default 3;
 # --smoke: 1): in every round each workload runs alone in texelkit and in PoCL
@@ -107,7 +107,7 @@ fi
 
 command="tools/run-bench.sh${smoke:+ ${smoke[*]}}"
 [ "$rounds" != "$default_rounds" ] && command+=" --rounds $rounds"
-readme=(--readme "$root/README.md")  # a full run refreshes the README's Performance section
+readme=(--readme "$root/docs/performance.md")  # a full run refreshes its tables
 [ ${#smoke[@]} -gt 0 ] && readme=()
 python3 "$root/bench/workloads/make_report.py" --texelkit "$work/texelkit.tsv" "${peer_tsv[@]}" "${round_tsvs[@]}" "${readme[@]}" \
   --command "$command" --markdown "$work/tables.md" \

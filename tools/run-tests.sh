@@ -2,7 +2,7 @@
 # The whole test suite: build everything (the benchmarks and their peer
 # included) and run every CTest test, then every GoogleTest binary once more
 # shuffled and repeated; then the same built with AddressSanitizer and UBSan
-# (build-sanitize/), less the checks of the release binary itself (see
+# (build-sanitize/), less the tests that need an uninstrumented build (see
 # cmake/texelkit_sanitize.cmake).
 # Arguments go to both ctest runs; TEXELKIT_JOBS sets the parallelism.
 set -euo pipefail
@@ -10,22 +10,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TEXELKIT_BUILD_DIR:-$root/build}
 sanitize_build=${TEXELKIT_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${TEXELKIT_JOBS:-$(nproc)}
-# Every GoogleTest binary of a build tree once more, its tests shuffled and
+# Every GoogleTest binary a build tree registers (the x86-64 form's tree,
+# build/x86_64, is inside the main one) once more, its tests shuffled and
 # run twice in one process: no test may depend on what another one left
-# behind, or on running first. Tests the tree's CTestCustom.cmake leaves out
-# (cmake/texelkit_sanitize.cmake) are left out here too.
+# behind, or on running first. A tree registers only the binaries it can
+# serve (cmake/texelkit_test_needs.cmake).
+gtest_binaries() {
+  ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+seen = []
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    if any(a.startswith("--gtest_filter=") for a in command[1:]) and command[0] not in seen:
+        seen.append(command[0])
+print("\0".join(seen), end="")'
+}
 shuffled_twice() {
-  local skip=
-  if [ -f "$1/CTestCustom.cmake" ]; then
-    skip=$(sed -n 's/^  *\([A-Za-z0-9_]*\.[A-Za-z0-9_.*]*\)$/\1/p' "$1/CTestCustom.cmake" | paste -sd: -)
-  fi
-  # The x86-64 form's tree (build/x86_64) is inside the main one.
-  local dirs=("$1/tests")
-  [ -d "$1/x86_64/tests" ] && dirs+=("$1/x86_64/tests")
-  find "${dirs[@]}" -type f -perm -u+x -name 'texelkit_*_tests' -print0 |
+  gtest_binaries "$1" |
     xargs -0 -P "$jobs" -I{} sh -c 'cd "$(dirname "$1")" && t=$(basename "$1") &&
-      { ./"$t" --gtest_shuffle --gtest_repeat=2 --gtest_filter="-$2" >"$t.shuffled.log" 2>&1 ||
-        { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {} "$skip"
+      { ./"$t" --gtest_shuffle --gtest_repeat=2 >"$t.shuffled.log" 2>&1 ||
+        { cat "$t.shuffled.log"; echo "run-tests: $1 failed shuffled and repeated"; exit 1; }; }' _ {}
 }
 # The benchmark peer too, so that its smoke tests build and run with the rest.
 "$root/tools/setup.sh" --with-peer

@@ -19,7 +19,7 @@ command that reads the PNG, resizes it and writes a PNG), in one sitting:
   mean and 99th percentile against each peer's same-named filter.
 
 Writes a Markdown table (--markdown) and, with --readme, puts it between the
-README's resize-benchmark markers.
+resize-benchmark markers of that file (docs/performance.md).
 """
 import argparse
 import os

@@ -2,7 +2,7 @@
 # The resize benchmark: installs the peers and image sources
 # (tools/setup.sh --with-resize-peers), builds texelkit-resample, makes the
 # images (make_images.sh) and runs resize_bench.py, which writes
-# bench/results/resize.md and the table in README.md's Tools section.
+# bench/results/resize.md and the table in docs/performance.md.
 # --cpu C (default 12, else the last CPU this process may use) pins the
 # one-CPU runs; --reps N (default 3); --quick leaves out the untimed run
 # before each side's runs.
@@ -31,4 +31,4 @@ mkdir -p "$work"
 "$root/bench/resize/make_images.sh" "$work/images"
 /usr/bin/python3 "$root/bench/resize/resize_bench.py" --tool "$build/tools/resample/texelkit-resample" \
   --images "$work/images" --work "$work/out" --cpu "$cpu" --reps "$reps" "${quick[@]}" \
-  --markdown "$root/bench/results/resize.md" --readme "$root/README.md"
+  --markdown "$root/bench/results/resize.md" --readme "$root/docs/performance.md"

@@ -8,6 +8,7 @@ the linked column: the same workloads with texelkit.bc linked in and inlined
 (texelkit-workloads-linked), from the same rounds."""
 import argparse
 import collections
+import os
 import platform
 import statistics
 import subprocess
@@ -96,14 +97,16 @@ def fmt(v):
 BEGIN, END = "<!-- run-bench:begin -->", "<!-- run-bench:end -->"
 
 
-def update_readme(path, lines):
-    """Puts the chart and the tables of this run between the README's markers."""
+def update_readme(path, lines, chart):
+    """Puts the chart and the tables of this run between the markers of the
+    document at path (docs/performance.md), the chart linked relative to it."""
     with open(path) as f:
         text = f.read()
     start, stop = text.find(BEGIN), text.find(END)
     if start < 0 or stop < start:
         raise SystemExit(f"make_report: {path} has no {BEGIN} ... {END} section")
-    body = ["", "![Single-core Mpixels/s, texelkit and PoCL](bench/results/performance.png)", ""] + lines + [""]
+    link = os.path.relpath(chart, os.path.dirname(os.path.abspath(path)))
+    body = ["", f"![Single-core Mpixels/s, texelkit and PoCL]({link})", ""] + lines + [""]
     with open(path, "w") as f:
         f.write(text[:start + len(BEGIN)] + "\n".join(body) + text[stop:])
 
@@ -120,7 +123,7 @@ def main():
     ap.add_argument("--round-texelkit", action="append", default=[], help="texelkit's rows of one round")
     ap.add_argument("--round-peer", action="append", default=[], help="PoCL's rows of one round")
     ap.add_argument("--round-linked", action="append", default=[], help="the linked form's rows of one round")
-    ap.add_argument("--readme", help="README whose text between the run-bench markers is replaced")
+    ap.add_argument("--readme", help="document whose text between the run-bench markers is replaced")
     a = ap.parse_args()
 
     tk, pc = read_tsv(a.texelkit), read_tsv(a.peer)
@@ -229,7 +232,7 @@ def main():
     with open(a.markdown, "w") as f:
         f.write("\n".join(out) + "\n")
     if a.readme:
-        update_readme(a.readme, out)
+        update_readme(a.readme, out, a.chart)
 
     with open(a.chart_data, "w") as f:
         for row in chart:

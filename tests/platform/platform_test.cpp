@@ -1,6 +1,5 @@
-// The platform conversion layer: its five routines, and how the library is
-// bound to it (a separate shared object the library needs, whose routines the
-// library references as ordinary undefined symbols).
+// The platform conversion layer's five routines (how the library is bound
+// to it: platform_binding_test.cpp).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -71,45 +70,6 @@ TEST(PlatformConversions, IgnoreTheRoundingMode) {
   _mm_setcsr(saved);
   EXPECT_TRUE(same_bits(r, tk_int4{3, -2, 0, 2}));
   EXPECT_EQ(u, 3u);
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  char buf[4096];
-  for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  if (p) pclose(p);
-  return out;
-}
-
-const char* const kRoutines[] = {"__ocl_tavu_s9_cvtfptoi32rtesatf1", "__ocl_tavu_s9_cvtfptoi32rtesatf4",
-                                 "__ocl_tavu_s9_cvtfptoi32rtenosatf1", "__ocl_tavu_s9_cvtfptoi32rtenosatf4",
-                                 "__ocl_tavu_s9_cvtfptou32rtesatf1"};
-
-TEST(PlatformBinding, LibraryNeedsThePlatformLayerAndLeavesTheRoutinesUndefined) {
-  EXPECT_NE(run("readelf -dW " TK_LIBRARY_PATH).find("Shared library: [libtexelkit-platform" TK_TARGET_SUFFIX ".so.1]"), std::string::npos);
-  std::string undefined = run("nm -D --undefined-only " TK_LIBRARY_PATH);
-  for (const char* name : kRoutines) EXPECT_NE(undefined.find(name), std::string::npos) << name;
-}
-
-TEST(PlatformBinding, PlatformLayerExportsExactlyTheFive) {
-  EXPECT_NE(run("readelf -dW " TK_PLATFORM_PATH).find("Library soname: [libtexelkit-platform" TK_TARGET_SUFFIX ".so.1]"),
-            std::string::npos);
-  std::string defined = run("nm -D --defined-only " TK_PLATFORM_PATH " | awk '{print $3}' | sort | tr '\\n' ' '");
-  EXPECT_EQ(defined,
-            "__ocl_tavu_s9_cvtfptoi32rtenosatf1 __ocl_tavu_s9_cvtfptoi32rtenosatf4 "
-            "__ocl_tavu_s9_cvtfptoi32rtesatf1 __ocl_tavu_s9_cvtfptoi32rtesatf4 __ocl_tavu_s9_cvtfptou32rtesatf1 ");
-}
-
-// Without a provider of its own, a process binds the routines to the platform layer.
-TEST(PlatformBinding, RoutinesResolveToThePlatformLayer) {
-  for (const char* name : kRoutines) {
-    Dl_info info{};
-    void* address = dlsym(RTLD_DEFAULT, name);
-    ASSERT_NE(address, nullptr) << name;
-    ASSERT_NE(dladdr(address, &info), 0);
-    EXPECT_NE(std::string(info.dli_fname).find("libtexelkit-platform" TK_TARGET_SUFFIX ".so"), std::string::npos) << info.dli_fname;
-  }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
+# One X-macro row per entry, expanded by the entry sources, the tests, the
+# tools and the benchmarks in place of names spelled by hand (not installed).
+set(TEXELKIT_PRIVATE_DIR ${TEXELKIT_GENERATED_DIR}/private)
+set(TEXELKIT_ENTRY_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_entry_rows.def)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format.
@@ -32,15 +36,20 @@ file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
+         ${TEXELKIT_ENTRY_ROWS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit ${TEXELKIT_PRIVATE_DIR}
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
           cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
-          runtime-header=${TEXELKIT_RUNTIME_HEADER}
+          runtime-header=${TEXELKIT_RUNTIME_HEADER} entry-rows=${TEXELKIT_ENTRY_ROWS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
 add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT}
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
-                                             ${TEXELKIT_RUNTIME_HEADER})
+                                             ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_ENTRY_ROWS})
+# What links texelkit-entry-rows includes "tk_entry_rows.def".
+add_library(texelkit-entry-rows INTERFACE)
+add_dependencies(texelkit-entry-rows texelkit-generated)
+target_include_directories(texelkit-entry-rows INTERFACE ${TEXELKIT_PRIVATE_DIR})

@@ -35,7 +35,7 @@ function(texelkit_library_compile_settings target)
   target_include_directories(${target}
     PUBLIC $<BUILD_INTERFACE:${TEXELKIT_GENERATED_DIR}/include>
            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-    PRIVATE ${PROJECT_SOURCE_DIR})
+    PRIVATE ${PROJECT_SOURCE_DIR} ${TEXELKIT_PRIVATE_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden
@@ -84,7 +84,6 @@ function(texelkit_shared_library target)
   if(TARGET texelkit-scratch-registers)
     add_dependencies(${target} texelkit-scratch-registers)
   endif()
-  target_include_directories(${target} PRIVATE ${TEXELKIT_GENERATED_DIR}/private)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}

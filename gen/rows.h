@@ -56,7 +56,7 @@ struct Variant {
 
 // One word of a row: the variant field it sets, or a mark.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, FORM } kind;
   std::string Variant::*field;
   std::string value;
 };
@@ -100,6 +100,7 @@ struct Entry {
   int group = 0;       // N of a per-group-size row (0 otherwise)
   Variant variant;
   bool mangled = false;
+  std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
 };
 
 struct Data {
@@ -242,6 +243,7 @@ struct Tables {
       if (w.kind == Word::FIELD) e.variant.*w.field = w.value;
       if (w.kind == Word::FORMAT) e.format = w.value;
       if (w.kind == Word::MANGLED) e.mangled = true;
+      if (w.kind == Word::FORM) e.form = w.value;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
     }
@@ -306,6 +308,7 @@ struct Tables {
 #define TK_OF_FORMAT(x) Word{Word::FORMAT, nullptr, #x}
 #define TK_IMAGE(...) Word{Word::IMAGE, nullptr, #__VA_ARGS__}
 #define TK_MANGLED Word{Word::MANGLED, nullptr, ""}
+#define TK_FORM(x) Word{Word::FORM, nullptr, #x}
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
 #define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, PRE) doc(#K, PART, TITLE, ABOUT, PRE);
@@ -329,6 +332,7 @@ struct Tables {
 #undef TK_OF_FORMAT
 #undef TK_IMAGE
 #undef TK_MANGLED
+#undef TK_FORM
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC

@@ -49,7 +49,3 @@ add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSI
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
                                              ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_ENTRY_ROWS})
-# What links texelkit-entry-rows includes "tk_entry_rows.def".
-add_library(texelkit-entry-rows INTERFACE)
-add_dependencies(texelkit-entry-rows texelkit-generated)
-target_include_directories(texelkit-entry-rows INTERFACE ${TEXELKIT_PRIVATE_DIR})

@@ -35,7 +35,8 @@ function(texelkit_library_compile_settings target)
   target_include_directories(${target}
     PUBLIC $<BUILD_INTERFACE:${TEXELKIT_GENERATED_DIR}/include>
            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-    PRIVATE ${PROJECT_SOURCE_DIR} ${TEXELKIT_PRIVATE_DIR})
+           $<BUILD_INTERFACE:${TEXELKIT_PRIVATE_DIR}>  # tk_entry_rows.def, for the tests, tools and benchmarks
+    PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden

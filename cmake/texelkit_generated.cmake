@@ -31,7 +31,7 @@ configure_file(${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_FORMAT_TABLE} 
 
 file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def
-  ${PROJECT_SOURCE_DIR}/vecsupport/carriers.def)
+  ${PROJECT_SOURCE_DIR}/vecsupport/carriers.def ${PROJECT_SOURCE_DIR}/soa/group_sizes.def)
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}

@@ -36,6 +36,24 @@ inline const std::vector<Format>& formats() {
   return f;
 }
 
+// The group sizes of the SoA rows (soa/group_sizes.def), smallest first.
+inline const std::vector<int>& group_sizes() {
+  static const std::vector<int> sizes = {
+#define TK_GROUP_SIZE(N) N,
+#include "soa/group_sizes.def"
+  };
+  return sizes;
+}
+
+// "4, 8 or 16": the group sizes as prose, the last joined by `last`.
+inline std::string group_size_list(const char* last) {
+  std::string out;
+  const std::vector<int>& sizes = group_sizes();
+  for (size_t i = 0; i < sizes.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == sizes.size() ? std::string(" ") + last + " " : ", ") + std::to_string(sizes[i]);
+  return out;
+}
+
 // Where the headers place a family: scalar entries, SoA group entries, the
 // fallbacks, then the vector-support helpers.
 enum Part { SCALAR, GROUP, FALLBACK, HELPER };
@@ -266,11 +284,11 @@ struct Tables {
       add(key, sub(name), sub(result), sub(params), words, fmt.name, group);
     }
   }
-  // A row once per group size N: %N is N, %I and %U the int and uint vectors
+  // A row once per group size N (group_sizes()): %N is N, %I and %U the int and uint vectors
   // of N lanes, %P the N texel pointer parameters, %A the N address slots.
   template <class Add>
   static void per_group(const std::string& name, const std::string& result, const std::string& params, Add add) {
-    for (int n : {4, 8, 16}) {
+    for (int n : group_sizes()) {
       std::string N = std::to_string(n), texels, addresses;
       for (int i = 0; i < n; ++i) {
         texels += (i ? ", void* texel" : "void* texel") + std::to_string(i);

@@ -956,7 +956,7 @@ extern "C" {
 enum {
   TEXELKIT_OK = 0,
   TEXELKIT_E_FORMAT = -1,     /* not a format of the table (or no format has that OpenCL order and type) */
-  TEXELKIT_E_DIMENSIONS = -2, /* dimensions not 1, 2 or 3; a group size not 0, 4, 8 or 16 */
+  TEXELKIT_E_DIMENSIONS = -2, /* dimensions not 1, 2 or 3; a group size not 0, @GROUP_SIZES_OR@ */
   TEXELKIT_E_EXTENT = -3,     /* an axis of the image below 1 or above 16777216 (sizeF holds it exactly),
                                * or an axis it lacks given as other than 0 or 1 */
   TEXELKIT_E_PITCH = -4,      /* a row pitch below width x texel bytes or not a multiple of the texel
@@ -976,8 +976,21 @@ enum {
 };
 )";
 
+// "TEXELKIT_READ_GROUP4, TEXELKIT_READ_GROUP8, ...": the read kinds of the group sizes.
+std::string read_group_kinds() {
+  std::string out;
+  for (int n : gen::group_sizes()) out += (out.empty() ? " " : ", ") + std::string("TEXELKIT_READ_GROUP") + std::to_string(n);
+  return out;
+}
+// " && group != 4 && group != 8 ...": a group size that is none of them.
+std::string group_size_tests() {
+  std::string out;
+  for (int n : gen::group_sizes()) out += " && group != " + std::to_string(n);
+  return out;
+}
+
 void print_runtime_header(const Tables& t) {
-  std::printf("%s", kRuntimePrologue);
+  std::printf("%s", replace_all(kRuntimePrologue, "@GROUP_SIZES_OR@", gen::group_size_list("or")).c_str());
   // The formats.
   std::printf("\n/* The formats, in the order of texelkit/formats.def. */\ntypedef enum TexelkitFormat {\n");
   for (const Format& f : kFormats) std::printf("  TEXELKIT_FORMAT_%s,\n", f.name.c_str());
@@ -1059,7 +1072,7 @@ void print_runtime_header(const Tables& t) {
       " * member of its union that its kind names, with the entries' names. */\n"
       "enum { TEXELKIT_TRANSLATE_NONE, TEXELKIT_TRANSLATE_NEAREST, TEXELKIT_TRANSLATE_LINEAR, TEXELKIT_TRANSLATE_INTEGER };\n"
       "enum { TEXELKIT_READ_NEAREST_FLOAT, TEXELKIT_READ_NEAREST_INT, TEXELKIT_READ_NEAREST_UINT, TEXELKIT_READ_LINEAR,\n"
-      "       TEXELKIT_READ_GROUP4, TEXELKIT_READ_GROUP8, TEXELKIT_READ_GROUP16 };\n"
+      "      %s };\n"
       "typedef struct TexelkitSamplerEntries {\n"
       "  int translate_kind;\n"
       "  union {\n"
@@ -1074,15 +1087,19 @@ void print_runtime_header(const Tables& t) {
       "    tk_int4 (*nearest_int)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
       "    tk_uint4 (*nearest_uint)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
       "    tk_float4 (*linear)(tk_int4 coord0, tk_int4 coord1, tk_float4 weights, const ImageDescriptor* image,\n"
-      "                        const void* base);\n"
-      "    void (*group4)(const ImageDescriptor* image, tk_int4 x, tk_int4 y, const void* base, tk_uint4* outR,\n"
-      "                   tk_uint4* outG, tk_uint4* outB, tk_uint4* outA);\n"
-      "    void (*group8)(const ImageDescriptor* image, tk_int8 x, tk_int8 y, const void* base, tk_uint8* outR,\n"
-      "                   tk_uint8* outG, tk_uint8* outB, tk_uint8* outA);\n"
-      "#if defined(__clang__)\n"
-      "    void (*group16)(const ImageDescriptor* image, tk_int16 x, tk_int16 y, const void* base, tk_uint16* outR,\n"
-      "                    tk_uint16* outG, tk_uint16* outB, tk_uint16* outA);\n"
-      "#endif\n"
+      "                        const void* base);\n",
+      read_group_kinds().c_str());
+  // One member per group size; a group of more than 8 lanes has vectors
+  // wider than 256 bits, which only clang passes in the entries' form.
+  for (int n : gen::group_sizes()) {
+    std::string N = std::to_string(n), pad(N.size() - 1, ' ');
+    if (n > 8) std::printf("#if defined(__clang__)\n");
+    std::printf("    void (*group%s)(const ImageDescriptor* image, tk_int%s x, tk_int%s y, const void* base, tk_uint%s* outR,\n"
+                "                   %stk_uint%s* outG, tk_uint%s* outB, tk_uint%s* outA);\n",
+                N.c_str(), N.c_str(), N.c_str(), N.c_str(), pad.c_str(), N.c_str(), N.c_str(), N.c_str());
+    if (n > 8) std::printf("#endif\n");
+  }
+  std::printf(
       "  } read;\n"
       "  const char* read_name;\n"
       "} TexelkitSamplerEntries;\n\n");
@@ -1116,17 +1133,18 @@ void print_runtime_header(const Tables& t) {
       "\n/* Finds the entries that serve an image read with the OpenCL sampler word sampler (the CLK_ bits\n"
       " * of addressing mode, filter and normalization) and float coordinates, or with integer ones\n"
       " * (integer_coordinates not 0; also the reads without a sampler, given as CLK_ADDRESS_NONE |\n"
-      " * CLK_FILTER_NEAREST), on an image of the format with dimensions 1, 2 or 3; group 4, 8 or 16 for\n"
+      " * CLK_FILTER_NEAREST), on an image of the format with dimensions 1, 2 or 3; group %s for\n"
       " * the group read of that many work-items, 0 for one. */\n"
       "static inline int texelkit_sampler_entries(uint32_t sampler, int integer_coordinates, int format, int dimensions,\n"
       "                                           int group, TexelkitSamplerEntries* out) {\n"
       "  uint32_t addressing = sampler & 0x%X, filter = sampler & 0x%X, normalized = sampler & 0x%X;\n"
       "  if (!out) return TEXELKIT_E_POINTER;\n"
       "  if (texelkit_format_texel_bytes(format) == 0) return TEXELKIT_E_FORMAT;\n"
-      "  if (dimensions < 1 || dimensions > 3 || (group != 0 && group != 4 && group != 8 && group != 16))\n"
+      "  if (dimensions < 1 || dimensions > 3 || (group != 0%s))\n"
       "    return TEXELKIT_E_DIMENSIONS;\n"
       "  if ((sampler & ~0x%Xu) != 0",
-      gen::sampler_field_mask("addressing"), gen::sampler_field_mask("filter"), gen::sampler_field_mask("normalized"),
+      gen::group_size_list("or").c_str(), gen::sampler_field_mask("addressing"), gen::sampler_field_mask("filter"),
+      gen::sampler_field_mask("normalized"), group_size_tests().c_str(),
       gen::sampler_field_mask("addressing") | gen::sampler_field_mask("filter") | gen::sampler_field_mask("normalized"));
   // Every field's value names one of its words.
   for (const char* field : {"addressing", "filter"}) {

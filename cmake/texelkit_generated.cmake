@@ -2,7 +2,18 @@
 # the public C and OpenCL C headers, the JSON manifest, the linker version
 # script and the export lists the tests compare the built library with.
 add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/gen/texelkit_gen.cpp)
-target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+# The folders' export tables as the generator includes them (gen/rows.h), in
+# the order of TEXELKIT_SUBSYSTEMS.
+set(export_table_includes)
+set(TEXELKIT_EXPORT_TABLES)
+foreach(dir ${TEXELKIT_SUBSYSTEMS})
+  string(APPEND export_table_includes "#include \"${dir}/exports.def\"\n")
+  list(APPEND TEXELKIT_EXPORT_TABLES ${PROJECT_SOURCE_DIR}/${dir}/exports.def)
+endforeach()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/gen/tk_export_tables.h
+  CONTENT "// The folders' export tables in the order of TEXELKIT_SUBSYSTEMS (cmake/texelkit_folders.cmake).\n${export_table_includes}")
+target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
+                                                ${PROJECT_BINARY_DIR}/gen)
 # The version the generated header and manifest state: the project's.
 target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TK_VERSION_MINOR=${PROJECT_VERSION_MINOR} TK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
@@ -29,8 +40,7 @@ set(TEXELKIT_ENTRY_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_entry_rows.def)
 set(TEXELKIT_FORMAT_TABLE ${TEXELKIT_GENERATED_DIR}/include/texelkit/formats.def)
 configure_file(${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_FORMAT_TABLE} COPYONLY)
 
-file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/frame/formats.def ${PROJECT_SOURCE_DIR}/*/exports.def
+set(TEXELKIT_TABLES ${PROJECT_SOURCE_DIR}/frame/formats.def ${TEXELKIT_EXPORT_TABLES}
   ${PROJECT_SOURCE_DIR}/vecsupport/carriers.def ${PROJECT_SOURCE_DIR}/soa/group_sizes.def)
 
 add_custom_command(

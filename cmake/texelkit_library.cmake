@@ -1,7 +1,7 @@
 # libtexelkit.so: every source of the entry folders, hidden by default,
 # exporting exactly the names of the generated version script. The
-# foundation (frame/) is headers only; every folder here includes it.
-set(TEXELKIT_SUBSYSTEMS primitives coords codecs sampling soa vecsupport)
+# foundation (frame/) is headers only; every folder here includes it. The
+# folders are TEXELKIT_SUBSYSTEMS (cmake/texelkit_folders.cmake).
 set(TEXELKIT_SOURCES)
 foreach(dir ${TEXELKIT_SUBSYSTEMS})
   file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -58,7 +58,7 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 if(NOT TEXELKIT_TARGET_X86_64)
   find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
   set(probe_sources)
-  foreach(dir primitives coords codecs sampling)
+  foreach(dir ${TEXELKIT_SCALAR_SUBSYSTEMS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND probe_sources ${dir_sources})
   endforeach()

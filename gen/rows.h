@@ -337,12 +337,7 @@ struct Tables {
 #define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
     // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
     // the entries in cl-calls and, within each part, of the header's families.
-#include "primitives/exports.def"
-#include "coords/exports.def"
-#include "codecs/exports.def"
-#include "sampling/exports.def"
-#include "soa/exports.def"
-#include "vecsupport/exports.def"
+#include "tk_export_tables.h"  // written by the build from cmake/texelkit_folders.cmake
 #undef TK_FILTER
 #undef TK_BORDER
 #undef TK_MODE

@@ -21,7 +21,7 @@ list(FILTER bitcode_sources INCLUDE REGEX "\\.cpp$")
 add_library(texelkit-bitcode-objects OBJECT ${bitcode_sources})
 add_dependencies(texelkit-bitcode-objects texelkit-generated)
 target_include_directories(texelkit-bitcode-objects PRIVATE
-  ${TEXELKIT_GENERATED_DIR}/include ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
+  ${TEXELKIT_GENERATED_DIR}/include ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR} ${TEXELKIT_PRIVATE_DIR})
 texelkit_build_policy(texelkit-bitcode-objects bitcode)
 set_target_properties(texelkit-bitcode-objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE OFF)

@@ -2,12 +2,21 @@
 # the public C and OpenCL C headers, the JSON manifest, the linker version
 # script and the export lists the tests compare the built library with.
 add_executable(texelkit-gen ${PROJECT_SOURCE_DIR}/gen/texelkit_gen.cpp)
-target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+# The folders' export tables as the generator includes them (gen/rows.h), in
+# the order of TEXELKIT_SUBSYSTEMS.
+set(export_table_includes)
+set(TEXELKIT_EXPORT_TABLES)
+foreach(dir ${TEXELKIT_SUBSYSTEMS})
+  string(APPEND export_table_includes "#include \"${dir}/exports.def\"\n")
+  list(APPEND TEXELKIT_EXPORT_TABLES ${PROJECT_SOURCE_DIR}/${dir}/exports.def)
+endforeach()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/gen/tk_export_tables.h
+  CONTENT "// The folders' export tables in the order of TEXELKIT_SUBSYSTEMS (cmake/texelkit_folders.cmake).\n${export_table_includes}")
+target_include_directories(texelkit-gen PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include
+                                                ${PROJECT_BINARY_DIR}/gen)
 # The version the generated header and manifest state: the project's.
 target_compile_definitions(texelkit-gen PRIVATE TK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TK_VERSION_MINOR=${PROJECT_VERSION_MINOR} TK_VERSION_PATCH=${PROJECT_VERSION_PATCH})
-# It reads the format traits of frame/format.h and compiles no entry.
-target_compile_definitions(texelkit-gen PRIVATE TK_BUILD_POLICY="frame/builds/tables.h")
 
 set(TEXELKIT_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TEXELKIT_HEADER ${TEXELKIT_GENERATED_DIR}/include/texelkit/texelkit.h)
@@ -24,9 +33,13 @@ set(TEXELKIT_CL_CALLS ${TEXELKIT_GENERATED_DIR}/texelkit_cl_calls.cl)
 set(TEXELKIT_VERSION_SCRIPT ${TEXELKIT_GENERATED_DIR}/texelkit.map)
 set(TEXELKIT_EXPORTS_TXT ${TEXELKIT_GENERATED_DIR}/exports.txt)
 set(TEXELKIT_DATA_TXT ${TEXELKIT_GENERATED_DIR}/data.txt)
+set(TEXELKIT_PRIVATE_DIR ${TEXELKIT_GENERATED_DIR}/private)
 # What each variant of a family reads of the descriptor, from the rows'
 # precondition words: the checked library's checks include it.
-set(TEXELKIT_CHECKED_WORDS ${TEXELKIT_GENERATED_DIR}/private/tk_precondition_words.h)
+set(TEXELKIT_CHECKED_WORDS ${TEXELKIT_PRIVATE_DIR}/tk_precondition_words.h)
+# One X-macro row per entry, expanded by the entry sources, the tests, the
+# tools and the benchmarks in place of names spelled by hand (not installed).
+set(TEXELKIT_ENTRY_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_entry_rows.def)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format. The library's
@@ -38,20 +51,21 @@ set(TEXELKIT_FORMAT_TABLE ${TEXELKIT_GENERATED_DIR}/include/texelkit/formats.def
 file(GLOB TEXELKIT_TABLES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/frame/*.def ${PROJECT_SOURCE_DIR}/frame/format_traits.h
   ${PROJECT_SOURCE_DIR}/*/exports.def ${PROJECT_SOURCE_DIR}/coords/samplers.def
-  ${PROJECT_SOURCE_DIR}/vecsupport/*.def)
+  ${PROJECT_SOURCE_DIR}/vecsupport/*.def
+  ${TEXELKIT_EXPORT_TABLES} ${PROJECT_SOURCE_DIR}/soa/group_sizes.def)
 
 add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
          ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit
-          ${TEXELKIT_GENERATED_DIR}/private
+         ${TEXELKIT_ENTRY_ROWS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit ${TEXELKIT_PRIVATE_DIR}
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
           cl-header=${TEXELKIT_CL_HEADER} manifest=${TEXELKIT_MANIFEST} cl-calls=${TEXELKIT_CL_CALLS}
           runtime-header=${TEXELKIT_RUNTIME_HEADER} formats-def=${TEXELKIT_FORMAT_TABLE}
           schema-template=${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE} schema=${TEXELKIT_MANIFEST_SCHEMA}
-          checked-words=${TEXELKIT_CHECKED_WORDS}
+          checked-words=${TEXELKIT_CHECKED_WORDS} entry-rows=${TEXELKIT_ENTRY_ROWS}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES} ${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
@@ -59,4 +73,5 @@ add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSI
                                              ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
                                              ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_FORMAT_TABLE}
-                                             ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS})
+                                             ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
+                                             ${TEXELKIT_ENTRY_ROWS})

@@ -1,7 +1,7 @@
 # libtexelkit.so: every source of the entry folders, hidden by default,
 # exporting exactly the names of the generated version script. The
-# foundation (frame/) is headers only; every folder here includes it.
-set(TEXELKIT_SUBSYSTEMS primitives coords codecs sampling soa vecsupport)
+# foundation (frame/) is headers only; every folder here includes it. The
+# folders are TEXELKIT_SUBSYSTEMS (cmake/texelkit_folders.cmake).
 set(TEXELKIT_SOURCES)
 foreach(dir ${TEXELKIT_SUBSYSTEMS})
   file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -42,6 +42,7 @@ function(texelkit_library_compile_settings target)
   target_include_directories(${target}
     PUBLIC $<BUILD_INTERFACE:${TEXELKIT_GENERATED_DIR}/include>
            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+           $<BUILD_INTERFACE:${TEXELKIT_PRIVATE_DIR}>  # tk_entry_rows.def, for the tests, tools and benchmarks
     PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
@@ -64,7 +65,7 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 if(NOT TEXELKIT_TARGET_X86_64)
   find_program(TEXELKIT_OBJDUMP objdump REQUIRED)
   set(probe_sources)
-  foreach(dir primitives coords codecs sampling)
+  foreach(dir ${TEXELKIT_SCALAR_SUBSYSTEMS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND probe_sources ${dir_sources})
   endforeach()
@@ -91,7 +92,6 @@ function(texelkit_shared_library target)
   if(TARGET texelkit-scratch-registers)
     add_dependencies(${target} texelkit-scratch-registers)
   endif()
-  target_include_directories(${target} PRIVATE ${TEXELKIT_GENERATED_DIR}/private)
   set_target_properties(${target} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}

@@ -4,16 +4,19 @@
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
 
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                               \
-  TK_API CLS load_pixel_##O##_##T(const void* texel) {                                 \
-    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel));     \
-    TK_CLEAN_RETURN(tk::decode<tk::Order::O, tk::Type::T>(texel));                      \
-  }                                                                                     \
-  TK_WHEN(VAL, TK_API float load_value_##O##_##T(const void* texel) {                   \
-    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel));     \
-    TK_CLEAN_RETURN(tk::decode_value<tk::Order::O, tk::Type::T>(texel));                \
-  })
-#include "texelkit/formats.def"
+#define TK_DECODE_pixel(NAME, O, T, CLS)                                                \
+  TK_API CLS NAME(const void* texel) {                                               \
+    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
+    TK_CLEAN_RETURN(tk::decode<tk::Order::O, tk::Type::T>(texel));                   \
+  }
+#define TK_DECODE_value(NAME, O, T, CLS)                                                \
+  TK_API float NAME(const void* texel) {                                             \
+    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
+    TK_CLEAN_RETURN(tk::decode_value<tk::Order::O, tk::Type::T>(texel));             \
+  }
+#define TK_DECODE_none(...)
+#define TK_ROW_decode(NAME, O, T, CLS, N, FORM, ...) TK_DECODE_##FORM(NAME, O, T, CLS)
+#include "tk_entry_rows.def"
 
 TK_API float4 luminance_post_process(float4 colour) {
   colour.w = 1.0f;

@@ -4,12 +4,14 @@
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
 
-#define TK_SAMPLER(MODE, NORM)                                                                          \
-  TK_API float4 trans_coord_float_float_##MODE##_##NORM##_LINEAR(float4 coord, const ImageDescriptor* image, \
-                                                                  int4* out0, int4* out1) {            \
+#define TK_TRANSLATE_corners(NAME, MODE, NORM)                                                                \
+  TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out0, int4* out1) {                    \
     TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out0, out1)); \
     TK_CLEAN_RETURN(tk::translate_linear<tk::Address::MODE, TK_NORMALIZED_##NORM>(coord, image, out0, out1)); \
   }
-#include "coords/samplers.def"
+#define TK_TRANSLATE_none(...)
+#define TK_ROW_translate_linear(NAME, O, T, CLS, N, FORM, FILTER, BORDER, MODE, NORM, ...) \
+  TK_TRANSLATE_##FORM(NAME, MODE, NORM)
+#include "tk_entry_rows.def"
 
 TK_API float4 frac(float4 x) { TK_CLEAN_RETURN(tk::frac4(x)); }

@@ -7,18 +7,21 @@
 #include "frame/clean_exit.h"
 #include "texelkit/texelkit.h"
 
-#define TK_SAMPLER(MODE, NORM)                                                                                \
-  TK_API int4 trans_coord_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image) {      \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image));              \
-    TK_CLEAN_RETURN(tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image));          \
-  }                                                                                                          \
-  TK_API float4 trans_coord_float_float_##MODE##_##NORM##_NEAREST(float4 coord, const ImageDescriptor* image, \
-                                                                  int4* out) {                               \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out));         \
-    *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                    \
-    TK_CLEAN_RETURN(float4{0.0f, 0.0f, 0.0f, 0.0f});                                                         \
+#define TK_TRANSLATE_returned(NAME, MODE, NORM)                                                            \
+  TK_API int4 NAME(float4 coord, const ImageDescriptor* image) {                                            \
+    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image));           \
+    TK_CLEAN_RETURN(tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image));         \
   }
-#include "coords/samplers.def"
+#define TK_TRANSLATE_stored(NAME, MODE, NORM)                                                              \
+  TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out) {                               \
+    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out));      \
+    *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                   \
+    TK_CLEAN_RETURN(float4{0.0f, 0.0f, 0.0f, 0.0f});                                                        \
+  }
+#define TK_TRANSLATE_none(...)
+#define TK_ROW_translate_nearest(NAME, O, T, CLS, N, FORM, FILTER, BORDER, MODE, NORM, ...) \
+  TK_TRANSLATE_##FORM(NAME, MODE, NORM)
+#include "tk_entry_rows.def"
 
 TK_API int4 ProjectNearest(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
 

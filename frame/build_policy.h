@@ -26,7 +26,6 @@
 //   texelkit.bc, both targets       bitcode.h   none                  no        yes
 //     (and libtexelkit-bitcode.so)
 //   libtexelkit-x86_64.so           x86_64.h    none                  yes       no
-//   the generator (reads traits)    tables.h    none                  no        no
 #pragma once
 
 #ifndef TK_BUILD_POLICY

@@ -12,6 +12,10 @@
 #define TK_WHEN_1(...) __VA_ARGS__
 #define TK_WHEN(flag, ...) TK_WHEN_##flag(__VA_ARGS__)
 
+// An entry row's border word as the reads' Clamp argument.
+#define TK_CLAMPS_CLAMP true
+#define TK_CLAMPS_NO_CLAMP false
+
 // TK_CHECK(call): a precondition check of the checked library
 // (libtexelkit-checked.so), placed at the top of an entry's body. That
 // library's target includes checked/checks.h ahead of every source, which

@@ -52,6 +52,24 @@ inline const std::vector<Format>& formats() {
   return f;
 }
 
+// The group sizes of the SoA rows (soa/group_sizes.def), smallest first.
+inline const std::vector<int>& group_sizes() {
+  static const std::vector<int> sizes = {
+#define TK_GROUP_SIZE(N) N,
+#include "soa/group_sizes.def"
+  };
+  return sizes;
+}
+
+// "4, 8 or 16": the group sizes as prose, the last joined by `last`.
+inline std::string group_size_list(const char* last) {
+  std::string out;
+  const std::vector<int>& sizes = group_sizes();
+  for (size_t i = 0; i < sizes.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == sizes.size() ? std::string(" ") + last + " " : ", ") + std::to_string(sizes[i]);
+  return out;
+}
+
 // Where the headers place a family: scalar entries, SoA group entries, the
 // fallbacks, then the vector-support helpers.
 enum Part { SCALAR, GROUP, FALLBACK, HELPER };
@@ -94,7 +112,7 @@ struct Variant {
 
 // One word of a row: the variant field it sets, a mark, or a precondition.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM } kind;
   std::string Variant::*field;
   std::string value;
   Pre pre = Pre::NOTHING;
@@ -141,6 +159,7 @@ struct Entry {
   Variant variant;
   bool mangled = false;
   std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
+  std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
 };
 
 struct Data {
@@ -283,6 +302,7 @@ struct Tables {
       if (w.kind == Word::FIELD) e.variant.*w.field = w.value;
       if (w.kind == Word::FORMAT) e.fmt = format_row(w.value, name);
       if (w.kind == Word::MANGLED) e.mangled = true;
+      if (w.kind == Word::FORM) e.form = w.value;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
       if (w.kind == Word::PRECONDITION) e.pre.push_back({w.pre, split_list(w.value)});
@@ -307,11 +327,11 @@ struct Tables {
       add(key, sub(name), sub(result), sub(params), words, &fmt, group);
     }
   }
-  // A row once per group size N: %N is N, %I and %U the int and uint vectors
+  // A row once per group size N (group_sizes()): %N is N, %I and %U the int and uint vectors
   // of N lanes, %P the N texel pointer parameters, %A the N address slots.
   template <class Add>
   static void per_group(const std::string& name, const std::string& result, const std::string& params, Add add) {
-    for (int n : {4, 8, 16}) {
+    for (int n : group_sizes()) {
       std::string N = std::to_string(n), texels, addresses;
       for (int i = 0; i < n; ++i) {
         texels += (i ? ", void* texel" : "void* texel") + std::to_string(i);
@@ -374,6 +394,7 @@ struct Tables {
 #define TK_LACKING_AXES(...) TK_PRE_(LACKING_AXES, __VA_ARGS__)
 #define TK_UNLIMITED TK_PRE_(UNLIMITED, )
 #define TK_NOTHING TK_PRE_(NOTHING, )
+#define TK_FORM(x) Word{Word::FORM, nullptr, #x}
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
 #define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, ...) doc(#K, PART, TITLE, ABOUT, {__VA_ARGS__});
@@ -388,12 +409,7 @@ struct Tables {
     // A generator built on other rows (the generator's own tests).
 #include TK_GEN_EXPORT_ROWS
 #else
-#include "primitives/exports.def"
-#include "coords/exports.def"
-#include "codecs/exports.def"
-#include "sampling/exports.def"
-#include "soa/exports.def"
-#include "vecsupport/exports.def"
+#include "tk_export_tables.h"  // written by the build from cmake/texelkit_folders.cmake
 #endif
 #undef TK_FILTER
 #undef TK_BORDER
@@ -415,6 +431,7 @@ struct Tables {
 #undef TK_LACKING_AXES
 #undef TK_UNLIMITED
 #undef TK_NOTHING
+#undef TK_FORM
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC

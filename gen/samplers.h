@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "gen/rows.h"  // group_sizes()
+
 namespace gen {
 
 struct SamplerRow {
@@ -78,7 +80,7 @@ inline std::vector<SamplerRow> sampler_rows() {
   }
   // Work-item groups: 2D integer-coordinate reads of the formats with SoA reads.
   for (std::string addressing : {"NONE", "CLAMP"})
-    for (int n : {4, 8, 16})
+    for (int n : group_sizes())
       rows.push_back({addressing, "NEAREST", "integer", 2, n, "",
                       "soa" + std::to_string(n) + "_read_sample_NEAREST_CLAMP_%F", "soa", read_reason(addressing)});
   return rows;

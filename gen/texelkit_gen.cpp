@@ -17,6 +17,8 @@
 //   formats-def     texelkit/formats.def: the format rows with their derived
 //                   columns
 //   schema          the manifest's JSON schema (after schema-template=PATH)
+//   entry-rows      tk_entry_rows.def: one X-macro row per entry, which the
+//                   sources, tests, tools and benchmarks expand
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -1198,7 +1200,7 @@ extern "C" {
 enum {
   TEXELKIT_OK = 0,
   TEXELKIT_E_FORMAT = -1,     /* not a format of the table (or no format has that OpenCL order and type) */
-  TEXELKIT_E_DIMENSIONS = -2, /* dimensions not 1, 2 or 3; a group size not 0, 4, 8 or 16 */
+  TEXELKIT_E_DIMENSIONS = -2, /* dimensions not 1, 2 or 3; a group size not 0, @GROUP_SIZES_OR@ */
   TEXELKIT_E_EXTENT = -3,     /* an axis of the image below 1 or above 16777216 (sizeF holds it exactly),
                                * or an axis it lacks given as other than 0 or 1 */
   TEXELKIT_E_PITCH = -4,      /* a row pitch below width x texel bytes or not a multiple of the texel
@@ -1218,8 +1220,21 @@ enum {
 };
 )";
 
+// "TEXELKIT_READ_GROUP4, TEXELKIT_READ_GROUP8, ...": the read kinds of the group sizes.
+std::string read_group_kinds() {
+  std::string out;
+  for (int n : gen::group_sizes()) out += (out.empty() ? " " : ", ") + std::string("TEXELKIT_READ_GROUP") + std::to_string(n);
+  return out;
+}
+// " && group != 4 && group != 8 ...": a group size that is none of them.
+std::string group_size_tests() {
+  std::string out;
+  for (int n : gen::group_sizes()) out += " && group != " + std::to_string(n);
+  return out;
+}
+
 void print_runtime_header(const Tables& t) {
-  std::printf("%s", kRuntimePrologue);
+  std::printf("%s", replace_all(kRuntimePrologue, "@GROUP_SIZES_OR@", gen::group_size_list("or")).c_str());
   // The formats.
   std::printf("\n/* The formats, in the order of texelkit/formats.def. */\ntypedef enum TexelkitFormat {\n");
   for (const Format& f : kFormats) std::printf("  TEXELKIT_FORMAT_%s,\n", f.name.c_str());
@@ -1301,7 +1316,7 @@ void print_runtime_header(const Tables& t) {
       " * member of its union that its kind names, with the entries' names. */\n"
       "enum { TEXELKIT_TRANSLATE_NONE, TEXELKIT_TRANSLATE_NEAREST, TEXELKIT_TRANSLATE_LINEAR, TEXELKIT_TRANSLATE_INTEGER };\n"
       "enum { TEXELKIT_READ_NEAREST_FLOAT, TEXELKIT_READ_NEAREST_INT, TEXELKIT_READ_NEAREST_UINT, TEXELKIT_READ_LINEAR,\n"
-      "       TEXELKIT_READ_GROUP4, TEXELKIT_READ_GROUP8, TEXELKIT_READ_GROUP16 };\n"
+      "      %s };\n"
       "typedef struct TexelkitSamplerEntries {\n"
       "  int translate_kind;\n"
       "  union {\n"
@@ -1316,15 +1331,19 @@ void print_runtime_header(const Tables& t) {
       "    tk_int4 (*nearest_int)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
       "    tk_uint4 (*nearest_uint)(tk_int4 coord, const ImageDescriptor* image, const void* base);\n"
       "    tk_float4 (*linear)(tk_int4 coord0, tk_int4 coord1, tk_float4 weights, const ImageDescriptor* image,\n"
-      "                        const void* base);\n"
-      "    void (*group4)(const ImageDescriptor* image, tk_int4 x, tk_int4 y, const void* base, tk_uint4* outR,\n"
-      "                   tk_uint4* outG, tk_uint4* outB, tk_uint4* outA);\n"
-      "    void (*group8)(const ImageDescriptor* image, tk_int8 x, tk_int8 y, const void* base, tk_uint8* outR,\n"
-      "                   tk_uint8* outG, tk_uint8* outB, tk_uint8* outA);\n"
-      "#if defined(__clang__)\n"
-      "    void (*group16)(const ImageDescriptor* image, tk_int16 x, tk_int16 y, const void* base, tk_uint16* outR,\n"
-      "                    tk_uint16* outG, tk_uint16* outB, tk_uint16* outA);\n"
-      "#endif\n"
+      "                        const void* base);\n",
+      read_group_kinds().c_str());
+  // One member per group size; a group of more than 8 lanes has vectors
+  // wider than 256 bits, which only clang passes in the entries' form.
+  for (int n : gen::group_sizes()) {
+    std::string N = std::to_string(n), pad(N.size() - 1, ' ');
+    if (n > 8) std::printf("#if defined(__clang__)\n");
+    std::printf("    void (*group%s)(const ImageDescriptor* image, tk_int%s x, tk_int%s y, const void* base, tk_uint%s* outR,\n"
+                "                   %stk_uint%s* outG, tk_uint%s* outB, tk_uint%s* outA);\n",
+                N.c_str(), N.c_str(), N.c_str(), N.c_str(), pad.c_str(), N.c_str(), N.c_str(), N.c_str());
+    if (n > 8) std::printf("#endif\n");
+  }
+  std::printf(
       "  } read;\n"
       "  const char* read_name;\n"
       "} TexelkitSamplerEntries;\n\n");
@@ -1358,17 +1377,18 @@ void print_runtime_header(const Tables& t) {
       "\n/* Finds the entries that serve an image read with the OpenCL sampler word sampler (the CLK_ bits\n"
       " * of addressing mode, filter and normalization) and float coordinates, or with integer ones\n"
       " * (integer_coordinates not 0; also the reads without a sampler, given as CLK_ADDRESS_NONE |\n"
-      " * CLK_FILTER_NEAREST), on an image of the format with dimensions 1, 2 or 3; group 4, 8 or 16 for\n"
+      " * CLK_FILTER_NEAREST), on an image of the format with dimensions 1, 2 or 3; group %s for\n"
       " * the group read of that many work-items, 0 for one. */\n"
       "static inline int texelkit_sampler_entries(uint32_t sampler, int integer_coordinates, int format, int dimensions,\n"
       "                                           int group, TexelkitSamplerEntries* out) {\n"
       "  uint32_t addressing = sampler & 0x%X, filter = sampler & 0x%X, normalized = sampler & 0x%X;\n"
       "  if (!out) return TEXELKIT_E_POINTER;\n"
       "  if (texelkit_format_texel_bytes(format) == 0) return TEXELKIT_E_FORMAT;\n"
-      "  if (dimensions < 1 || dimensions > 3 || (group != 0 && group != 4 && group != 8 && group != 16))\n"
+      "  if (dimensions < 1 || dimensions > 3 || (group != 0%s))\n"
       "    return TEXELKIT_E_DIMENSIONS;\n"
       "  if ((sampler & ~0x%Xu) != 0",
-      gen::sampler_field_mask("addressing"), gen::sampler_field_mask("filter"), gen::sampler_field_mask("normalized"),
+      gen::group_size_list("or").c_str(), gen::sampler_field_mask("addressing"), gen::sampler_field_mask("filter"),
+      gen::sampler_field_mask("normalized"), group_size_tests().c_str(),
       gen::sampler_field_mask("addressing") | gen::sampler_field_mask("filter") | gen::sampler_field_mask("normalized"));
   // Every field's value names one of its words.
   for (const char* field : {"addressing", "filter"}) {
@@ -1409,6 +1429,72 @@ void print_runtime_header(const Tables& t) {
     if (wide) std::printf("#endif\n");
   }
   std::printf("  return TEXELKIT_E_NO_ENTRY;\n}\n\n#ifdef __cplusplus\n}\n#endif\n\n#endif /* TEXELKIT_RUNTIME_H */\n");
+}
+
+// ---- The entry rows: one X-macro row per entry, for the code that defines
+// or calls entries by their rows' words instead of spelling their names.
+
+// Where each entry's row goes: the entries of one format together, in the
+// format table's order (the entries of no format first), within a format by
+// group size, then in the export tables' order. Each entry source defines
+// its entries in this order (a format's variants side by side), so the
+// order of the definitions, and with it the library's code layout, is the
+// one the sources have always had.
+std::vector<const Entry*> entry_row_order(const Tables& t) {
+  auto format_index = [](const Entry& e) {
+    for (size_t i = 0; i < kFormats.size(); ++i)
+      if (kFormats[i].name == e.format) return int(i);
+    return -1;
+  };
+  std::vector<const Entry*> order;
+  for (const Entry& e : t.entries) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [&](const Entry* a, const Entry* b) {
+    int fa = format_index(*a), fb = format_index(*b);
+    return fa != fb ? fa < fb : a->group < b->group;
+  });
+  return order;
+}
+
+void print_entry_rows(const Tables& t) {
+  auto word = [](const std::string& w) { return w.empty() ? std::string("none") : w; };
+  std::printf(
+      "// tk_entry_rows.def: one row per exported entry (generated by texelkit-gen from\n"
+      "// the export tables; do not edit). Code that defines or calls entries expands\n"
+      "// these rows instead of spelling or pasting entry names:\n"
+      "//\n"
+      "//   TK_ENTRY_ROW(FAMILY, NAME, ORDER, TYPE, CLASS, GROUP, FORM, FILTER, BORDER, MODE, NORMALIZED, ACCESS)\n"
+      "//\n"
+      "// NAME is the C name (an image overload's NAME_<access>; the definition of\n"
+      "// one is TK_KERNEL_NAME(NAME), which the header gives its mangled symbol);\n"
+      "// ORDER and TYPE the tokens of the entry's formats.def row, CLASS that row's\n"
+      "// colour class (float4, int4 or uint4); GROUP its group size; FORM the row's\n"
+      "// TK_FORM word (which definition of the family's source makes it); then its\n"
+      "// variant words. Any column an entry lacks is none.\n"
+      "// Rows come one format at a time in the format table's order (entries of no\n"
+      "// format first), within a format by group size, then in the export tables'\n"
+      "// order: the order the sources define them in.\n"
+      "//\n"
+      "// Without a TK_ENTRY_ROW of its own, a row goes to TK_ROW_<FAMILY>(NAME, ...),\n"
+      "// nothing for a family the includer leaves undefined. Every macro is\n"
+      "// undefined at the end, so the file can be included again.\n"
+      "#ifndef TK_ENTRY_ROW\n#define TK_ENTRY_ROW(FAMILY, ...) TK_ROW_##FAMILY(__VA_ARGS__)\n#endif\n"
+      "#define TK_KERNEL_NAME(NAME) __texelkit_##NAME\n");
+  for (const gen::Family& f : t.families)
+    std::printf("#ifndef TK_ROW_%s\n#define TK_ROW_%s(...)\n#endif\n", f.key.c_str(), f.key.c_str());
+  std::printf("\n");
+  for (const Entry* e : entry_row_order(t)) {
+    const Format* f = nullptr;
+    for (const Format& candidate : kFormats)
+      if (candidate.name == e->format) f = &candidate;
+    std::printf("TK_ENTRY_ROW(%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s)\n", e->family.c_str(),
+                e->c_name.c_str(), f ? f->order.c_str() : "none", f ? f->type.c_str() : "none",
+                f ? f->cls.c_str() : "none",
+                e->group ? std::to_string(e->group).c_str() : "none", word(e->form).c_str(),
+                word(e->variant.filter).c_str(), word(e->variant.border).c_str(), word(e->variant.mode).c_str(),
+                word(e->variant.normalized).c_str(), word(e->variant.image_access).c_str());
+  }
+  std::printf("\n#undef TK_ENTRY_ROW\n#undef TK_KERNEL_NAME\n");
+  for (const gen::Family& f : t.families) std::printf("#undef TK_ROW_%s\n", f.key.c_str());
 }
 
 // Writes one output to standard output; false for an unknown one.
@@ -1590,6 +1676,8 @@ bool emit(const Tables& t, const std::string& what) {
     print_format_table();
   } else if (what == "schema" && !schema_template.empty()) {
     print_schema(t, schema_template);
+  } else if (what == "entry-rows") {
+    print_entry_rows(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return false;
@@ -1603,7 +1691,7 @@ bool emit(const Tables& t, const std::string& what) {
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
   const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
-                      "runtime-header|formats-def\n"
+                      "runtime-header|formats-def|entry-rows\n"
                       "       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);

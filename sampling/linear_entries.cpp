@@ -5,19 +5,16 @@
 #include "sampling/linear.h"
 #include "texelkit/texelkit.h"
 
-#define TK_LINEAR_READ(FILTER, DIM, BORDER, CLAMP, O, T)                                                   \
-  TK_API float4 read_sample_##FILTER##_##BORDER##_##O##_##T(int4 coord0, int4 coord1, float4 weights,       \
-                                                           const ImageDescriptor* image, const void* base) { \
+#define TK_DIMENSIONS_LINEAR1D 1
+#define TK_DIMENSIONS_LINEAR2D 2
+#define TK_DIMENSIONS_LINEAR3D 3
+#define TK_LINEAR_read(NAME, O, T, DIM, CLAMP)                                                                  \
+  TK_API float4 NAME(int4 coord0, int4 coord1, float4 weights, const ImageDescriptor* image, const void* base) { \
     TK_CHECK(tk::checked::linear_read<DIM, tk::Order::O, tk::Type::T, CLAMP>(__func__, coord0, coord1, image,  \
                                                                             base));                          \
     TK_CLEAN_RETURN(tk::read_linear<DIM, CLAMP, tk::Order::O, tk::Type::T>(coord0, coord1, weights, image, base)); \
   }
-
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)      \
-  TK_WHEN(LIN, TK_LINEAR_READ(LINEAR1D, 1, CLAMP, true, O, T)    \
-               TK_LINEAR_READ(LINEAR1D, 1, NO_CLAMP, false, O, T) \
-               TK_LINEAR_READ(LINEAR2D, 2, CLAMP, true, O, T)    \
-               TK_LINEAR_READ(LINEAR2D, 2, NO_CLAMP, false, O, T) \
-               TK_LINEAR_READ(LINEAR3D, 3, CLAMP, true, O, T)    \
-               TK_LINEAR_READ(LINEAR3D, 3, NO_CLAMP, false, O, T))
-#include "texelkit/formats.def"
+#define TK_LINEAR_none(...)
+#define TK_ROW_read_linear(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...) \
+  TK_LINEAR_##FORM(NAME, O, T, TK_DIMENSIONS_##FILTER, TK_CLAMPS_##BORDER)
+#include "tk_entry_rows.def"

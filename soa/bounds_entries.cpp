@@ -40,30 +40,19 @@ inline void store_addresses(tk::soa::AddrV<N> address, void** const (&slot)[N], 
 #define TK_SOA_SLOT_PARAM(i) void* TK_GENERIC_SPACE* addr##i
 #define TK_SOA_SLOT_ARG(i) (void**)addr##i
 
-#define TK_SOA_INSIDE(N, ACCESS)                                                                        \
-  TK_API int##N __texelkit_soa##N##_isInsideBoundsInt_##ACCESS(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, \
-                                                                int##N x, int##N y) {                  \
+#define TK_SOA_inside(NAME, N)                                                                          \
+  TK_API int##N TK_KERNEL_NAME(NAME)(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y) { \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                \
-    TK_CHECK(tk::checked::descriptor("soa" #N "_isInsideBoundsInt_" #ACCESS, image, tk::checked::kMaxCoord)); \
+    TK_CHECK(tk::checked::descriptor(#NAME, image, tk::checked::kMaxCoord));                            \
     return tk::soa::inside_mask<N>(image, x, y);                                                        \
   }
-#define TK_SOA_ADDRESSES(N, ACCESS)                                                                        \
-  TK_API void __texelkit_soa##N##_extract_pixel_pointer_quad_##ACCESS(                                      \
-      const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y, void* base,                  \
-      TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {                                                                 \
+#define TK_SOA_addresses(NAME, N)                                                                           \
+  TK_API void TK_KERNEL_NAME(NAME)(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y,    \
+                                   void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {                         \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                   \
-    TK_CHECK(tk::checked::descriptor("soa" #N "_extract_pixel_pointer_quad_" #ACCESS, image,                \
-                                     tk::checked::kAlignmentOnly));                                        \
+    TK_CHECK(tk::checked::descriptor(#NAME, image, tk::checked::kAlignmentOnly));                          \
     void** const slot[] = {TK_SOA_LIST##N(TK_SOA_SLOT_ARG)};                                          \
     store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), slot, std::make_index_sequence<N>()); \
   }
-#define TK_SOA_BOUNDS_ENTRIES(N) \
-  TK_SOA_INSIDE(N, ro)           \
-  TK_SOA_INSIDE(N, wo)           \
-  TK_SOA_INSIDE(N, rw)           \
-  TK_SOA_ADDRESSES(N, ro)        \
-  TK_SOA_ADDRESSES(N, rw)
-
-TK_SOA_BOUNDS_ENTRIES(4)
-TK_SOA_BOUNDS_ENTRIES(8)
-TK_SOA_BOUNDS_ENTRIES(16)
+#define TK_ROW_soa_bounds(NAME, O, T, CLS, N, FORM, ...) TK_SOA_##FORM(NAME, N)
+#include "tk_entry_rows.def"

@@ -6,23 +6,21 @@
 
 #define TK_SOA_TEXEL_ADDRESS(i) uintptr_t(texel##i)
 
-#define TK_SOA_GATHER_ENTRIES(N)                                                                         \
-  TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR,   \
-                                                     uint##N* outG, uint##N* outB, uint##N* outA) {     \
+#define TK_GATHER_gather(NAME, N)                                                                        \
+  TK_API void NAME(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR, uint##N* outG, uint##N* outB,         \
+                   uint##N* outA) {                                                                        \
     TK_CHECK(tk::checked::soa_gather<N>(__func__, static_cast<const int##N*>(nullptr), outR, outG, outB, outA, \
                                         TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
     tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather<N>(address), outR, outG, outB, outA);                     \
-  }                                                                                                      \
-  TK_API void soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob(int##N inside, TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), \
-                                                         uint##N* outR, uint##N* outG, uint##N* outB,    \
-                                                         uint##N* outA) {                               \
+  }
+#define TK_GATHER_gather_masked(NAME, N)                                                                   \
+  TK_API void NAME(int##N inside, TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR, uint##N* outG,        \
+                   uint##N* outB, uint##N* outA) {                                                         \
     TK_CHECK(tk::checked::soa_gather<N>(__func__, &inside, outR, outG, outB, outA,                       \
                                         TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
     tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather_masked<N>(inside, address), outR, outG, outB, outA);      \
   }
-
-TK_SOA_GATHER_ENTRIES(4)
-TK_SOA_GATHER_ENTRIES(8)
-TK_SOA_GATHER_ENTRIES(16)
+#define TK_ROW_soa_gather(NAME, O, T, CLS, N, FORM, ...) TK_GATHER_##FORM(NAME, N)
+#include "tk_entry_rows.def"

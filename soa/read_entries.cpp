@@ -108,16 +108,11 @@ inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const
 
 }  // namespace
 
-#define TK_SOA_READ(N, BORDER, CLAMP, O, T)                                                                \
-  TK_API void soa##N##_read_sample_NEAREST_##BORDER##_##O##_##T(                                          \
-      const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR, uint##N* outG,   \
-      uint##N* outB, uint##N* outA) {                                                                      \
-    TK_CHECK(tk::checked::soa_read<tk::Order::O, tk::Type::T, CLAMP, N>(__func__, image, x, y, base, outR, outG, \
-                                                                       outB, outA));                         \
-    read_group<tk::Order::O, tk::Type::T, CLAMP, N>(image, x, y, base, outR, outG, outB, outA);          \
+#define TK_ROW_soa_read(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                                        \
+  TK_API void NAME(const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR,          \
+                   uint##N* outG, uint##N* outB, uint##N* outA) {                                              \
+    TK_CHECK(tk::checked::soa_read<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER, N>(__func__, image, x, y, base, \
+                                                                                    outR, outG, outB, outA));  \
+    read_group<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER, N>(image, x, y, base, outR, outG, outB, outA);   \
   }
-#define TK_SOA_READS(N, O, T) TK_SOA_READ(N, CLAMP, true, O, T) TK_SOA_READ(N, NO_CLAMP, false, O, T)
-
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
-  TK_WHEN(SOA, TK_SOA_READS(4, O, T) TK_SOA_READS(8, O, T) TK_SOA_READS(16, O, T))
-#include "texelkit/formats.def"
+#include "tk_entry_rows.def"

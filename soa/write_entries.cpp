@@ -53,14 +53,10 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
 
 }  // namespace
 
-#define TK_SOA_WRITE(N, O, T)                                                                            \
-  TK_API void soa##N##_write_sample_##O##_##T(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red,          \
-                                              uint##N green, uint##N blue, uint##N alpha) {             \
-    void* const texel[] = {TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)};                                            \
-    TK_CHECK(tk::checked::soa_write<tk::Order::O, tk::Type::T, N>(__func__, texel));                       \
-    write_group<tk::Order::O, tk::Type::T, N>(texel, red, green, blue, alpha);                           \
+#define TK_ROW_soa_write(NAME, O, T, CLS, N, ...)                                                       \
+  TK_API void NAME(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red, uint##N green, uint##N blue, uint##N alpha) { \
+    void* const texel[] = {TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)};                                                  \
+    TK_CHECK(tk::checked::soa_write<tk::Order::O, tk::Type::T, N>(__func__, texel));                             \
+    write_group<tk::Order::O, tk::Type::T, N>(texel, red, green, blue, alpha);                                 \
   }
-
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
-  TK_WHEN(SOA, TK_SOA_WRITE(4, O, T) TK_SOA_WRITE(8, O, T) TK_SOA_WRITE(16, O, T))
-#include "texelkit/formats.def"
+#include "tk_entry_rows.def"

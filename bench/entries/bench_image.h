@@ -64,11 +64,24 @@ inline bool core_format(const std::string& format) {
   return false;
 }
 
-}  // namespace bench
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+// The texel bytes of a format, from the format table.
+constexpr int texel_bytes(const char* format) {
+  struct Row { const char* name; int bytes; };
+  constexpr Row kRows[] = {
+#define TK_FORMAT(O, T, BYTES, CLASS, BORDER, LINEAR, V, SOA) {#O "_" #T, BYTES},
+#include "texelkit/formats.def"
+  };
+  for (const Row& r : kRows)
+    if (same_name(r.name, format)) return r.bytes;
+  return 0;
+}
+// Whether an entry row's border word is CLAMP.
+constexpr bool clamps(const char* border) { return same_name(border, "CLAMP"); }
 
-// TK_BENCH_WHEN(flag, ...): its arguments when the table flag is 1.
-#define TK_BENCH_WHEN_0(...)
-#define TK_BENCH_WHEN_1(...) __VA_ARGS__
-#define TK_BENCH_WHEN(flag, ...) TK_BENCH_WHEN_##flag(__VA_ARGS__)
+}  // namespace bench
 
 #endif  // TEXELKIT_BENCH_IMAGE_H

@@ -1,6 +1,5 @@
 // Rows of the per-work-item entries: decoders, nearest and linear reads,
-// writes and coordinate translations, generated from the format table and
-// the sampler table.
+// writes and coordinate translations, from the entry rows.
 #include "bench/entries/harness.h"
 
 namespace bench {
@@ -97,46 +96,61 @@ constexpr bool kNorm_TRUE = true, kNorm_FALSE = false;
 }  // namespace
 
 void add_scalar_rows(std::vector<Row>& rows) {
-#define TK_DECODE(O, T, B, V)                                                                                \
-  rows.push_back({"load_pixel_" #O "_" #T, decode_loop<load_pixel_##O##_##T, B>, true});                   \
-  TK_BENCH_WHEN(V, rows.push_back({"load_value_" #O "_" #T, decode_loop<load_value_##O##_##T, B>, true});)
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA) TK_DECODE(O, T, B, V)
-#include "texelkit/formats.def"
+  // Each pass over the entry rows (tk_entry_rows.def) takes one family.
+#define TK_BENCH_FORMAT(O, T) #O "_" #T
+#define TK_BENCH_DECODE_pixel(NAME, O, T) \
+  rows.push_back({#NAME, decode_loop<NAME, texel_bytes(TK_BENCH_FORMAT(O, T))>, true});
+#define TK_BENCH_DECODE_value TK_BENCH_DECODE_pixel
+#define TK_BENCH_DECODE_none(...)
+#define TK_ROW_decode(NAME, O, T, CLS, N, FORM, ...) TK_BENCH_DECODE_##FORM(NAME, O, T)
+#include "tk_entry_rows.def"
 
-#define TK_NEAREST(O, T, B, BORDER, Clamp)                                                                \
-  rows.push_back({"read_sample_NEAREST_" #BORDER "_" #O "_" #T,                                            \
-                  nearest_loop<read_sample_NEAREST_##BORDER##_##O##_##T, B, Clamp>, core_format(#O "_" #T)});
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA) \
-  TK_NEAREST(O, T, B, NO_CLAMP, false) TK_NEAREST(O, T, B, CLAMP, true)
-#include "texelkit/formats.def"
+#define TK_ROW_read_nearest(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                                  \
+  rows.push_back({#NAME, nearest_loop<NAME, texel_bytes(TK_BENCH_FORMAT(O, T)), clamps(#BORDER)>,            \
+                  core_format(TK_BENCH_FORMAT(O, T))});
+#include "tk_entry_rows.def"
 
-#define TK_LINEAR(O, T, B, DIM, BORDER, Clamp)                                                             \
-  rows.push_back({"read_sample_" #DIM "_" #BORDER "_" #O "_" #T,                                           \
-                  linear_loop<read_sample_##DIM##_##BORDER##_##O##_##T, B, Clamp>, core_format(#O "_" #T)});
-#define TK_LINEAR_DIM(O, T, B, DIM) TK_LINEAR(O, T, B, DIM, NO_CLAMP, false) TK_LINEAR(O, T, B, DIM, CLAMP, true)
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA) \
-  TK_BENCH_WHEN(LINEAR, TK_LINEAR_DIM(O, T, B, LINEAR1D) TK_LINEAR_DIM(O, T, B, LINEAR2D) TK_LINEAR_DIM(O, T, B, LINEAR3D))
-#include "texelkit/formats.def"
+#define TK_BENCH_LINEAR_read(NAME, O, T, BORDER)                                                             \
+  rows.push_back({#NAME, linear_loop<NAME, texel_bytes(TK_BENCH_FORMAT(O, T)), clamps(#BORDER)>,             \
+                  core_format(TK_BENCH_FORMAT(O, T))});
+#define TK_BENCH_LINEAR_none(...)
+#define TK_ROW_read_linear(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...) TK_BENCH_LINEAR_##FORM(NAME, O, T, BORDER)
+#include "tk_entry_rows.def"
 
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA) \
-  rows.push_back({"write_sample_" #O "_" #T, write_loop<write_sample_##O##_##T, B>, core_format(#O "_" #T)});
-#include "texelkit/formats.def"
+#define TK_BENCH_ENCODE_sample(NAME, O, T) \
+  rows.push_back({#NAME, write_loop<NAME, texel_bytes(TK_BENCH_FORMAT(O, T))>, core_format(TK_BENCH_FORMAT(O, T))});
+#define TK_BENCH_ENCODE_none(...)
+#define TK_ROW_encode(NAME, O, T, CLS, N, FORM, ...) TK_BENCH_ENCODE_##FORM(NAME, O, T)
+#include "tk_entry_rows.def"
 
-#define TK_SAMPLER(MODE, NORM)                                                                              \
-  rows.push_back({"trans_coord_float_" #MODE "_" #NORM "_NEAREST",                                         \
-                  nearest_translation_loop<trans_coord_float_##MODE##_##NORM##_NEAREST, kNorm_##NORM>, true}); \
-  rows.push_back({"trans_coord_float_float_" #MODE "_" #NORM "_NEAREST",                                   \
-                  storing_translation_loop<trans_coord_float_float_##MODE##_##NORM##_NEAREST, kNorm_##NORM>, true}); \
-  rows.push_back({"trans_coord_float_float_" #MODE "_" #NORM "_LINEAR",                                    \
-                  linear_translation_loop<trans_coord_float_float_##MODE##_##NORM##_LINEAR, kNorm_##NORM>, true});
-#include "coords/samplers.def"
+#define TK_BENCH_TRANSLATE_returned(NAME, NORM) \
+  rows.push_back({#NAME, nearest_translation_loop<NAME, kNorm_##NORM>, true});
+#define TK_BENCH_TRANSLATE_stored(NAME, NORM) \
+  rows.push_back({#NAME, storing_translation_loop<NAME, kNorm_##NORM>, true});
+#define TK_BENCH_TRANSLATE_corners(NAME, NORM) \
+  rows.push_back({#NAME, linear_translation_loop<NAME, kNorm_##NORM>, true});
+#define TK_BENCH_TRANSLATE_none(...)
+#define TK_BENCH_TRANSLATION(NAME, O, T, CLS, N, FORM, FILTER, BORDER, MODE, NORM, ...) \
+  TK_BENCH_TRANSLATE_##FORM(NAME, NORM)
+#define TK_ROW_translate_nearest TK_BENCH_TRANSLATION
+#define TK_ROW_translate_linear TK_BENCH_TRANSLATION
+#include "tk_entry_rows.def"
   rows.push_back({"trans_coord_float_UNDEFINED", nearest_translation_loop<trans_coord_float_UNDEFINED, true>, true});
   rows.push_back({"trans_coord_float_float_UNDEFINED",
                   linear_translation_loop<trans_coord_float_float_UNDEFINED, true>, true});
-#undef TK_DECODE
-#undef TK_NEAREST
-#undef TK_LINEAR
-#undef TK_LINEAR_DIM
+#undef TK_BENCH_FORMAT
+#undef TK_BENCH_DECODE_pixel
+#undef TK_BENCH_DECODE_value
+#undef TK_BENCH_DECODE_none
+#undef TK_BENCH_LINEAR_read
+#undef TK_BENCH_LINEAR_none
+#undef TK_BENCH_ENCODE_sample
+#undef TK_BENCH_ENCODE_none
+#undef TK_BENCH_TRANSLATE_returned
+#undef TK_BENCH_TRANSLATE_stored
+#undef TK_BENCH_TRANSLATE_corners
+#undef TK_BENCH_TRANSLATE_none
+#undef TK_BENCH_TRANSLATION
 }
 
 }  // namespace bench

@@ -146,32 +146,38 @@ void per_work_item_loop(int calls) {
 }  // namespace
 
 void add_soa_rows(std::vector<Row>& rows) {
-#define TK_SOA_WIDTH(N, O, T, B)                                                                              \
-  rows.push_back({"soa" #N "_read_sample_NEAREST_NO_CLAMP_" #O "_" #T,                                       \
-                  read_loop<soa##N##_read_sample_NEAREST_NO_CLAMP_##O##_##T, N, B, false>, core_format(#O "_" #T)}); \
-  rows.push_back({"soa" #N "_read_sample_NEAREST_CLAMP_" #O "_" #T,                                          \
-                  read_loop<soa##N##_read_sample_NEAREST_CLAMP_##O##_##T, N, B, true>, core_format(#O "_" #T)});  \
-  rows.push_back({"soa" #N "_write_sample_" #O "_" #T, write_loop<soa##N##_write_sample_##O##_##T, N, B>,     \
-                  core_format(#O "_" #T)});
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA) \
-  TK_BENCH_WHEN(SOA, TK_SOA_WIDTH(4, O, T, B) TK_SOA_WIDTH(8, O, T, B) TK_SOA_WIDTH(16, O, T, B))
-#include "texelkit/formats.def"
-#undef TK_SOA_WIDTH
+#define TK_BENCH_FORMAT(O, T) #O "_" #T
+#define TK_ROW_soa_read(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                                      \
+  rows.push_back({#NAME, read_loop<NAME, N, texel_bytes(TK_BENCH_FORMAT(O, T)), clamps(#BORDER)>,            \
+                  core_format(TK_BENCH_FORMAT(O, T))});
+#define TK_ROW_soa_write(NAME, O, T, CLS, N, ...)                                                           \
+  rows.push_back({#NAME, write_loop<NAME, N, texel_bytes(TK_BENCH_FORMAT(O, T))>, core_format(TK_BENCH_FORMAT(O, T))});
+#include "tk_entry_rows.def"
+#undef TK_BENCH_FORMAT
 
-#define TK_SOA_HELPERS(N)                                                                                     \
-  rows.push_back({"soa" #N "_load_pixel_RGBA_UNSIGNED_INT8",                                                 \
-                  gather_loop<soa##N##_load_pixel_RGBA_UNSIGNED_INT8, N, false>, true});                     \
-  rows.push_back({"soa" #N "_load_pixel_RGBA_UNSIGNED_INT8_oob",                                             \
-                  gather_loop<soa##N##_load_pixel_RGBA_UNSIGNED_INT8_oob, N, true>, true});                  \
-  rows.push_back({"soa" #N "_isInsideBoundsInt_ro", inside_loop<soa##N##_isInsideBoundsInt_ro, N>, true});   \
-  rows.push_back({"soa" #N "_extract_pixel_pointer_quad_ro",                                                 \
-                  address_loop<soa##N##_extract_pixel_pointer_quad_ro, N>, true});                           \
+  // The helpers a kernel calls around a group read, each through its first
+  // image access, and a group read done per work-item.
+#define TK_BENCH_GATHER_gather(NAME, N) rows.push_back({#NAME, gather_loop<NAME, N, false>, true});
+#define TK_BENCH_GATHER_gather_masked(NAME, N) rows.push_back({#NAME, gather_loop<NAME, N, true>, true});
+#define TK_ROW_soa_gather(NAME, O, T, CLS, N, FORM, ...) TK_BENCH_GATHER_##FORM(NAME, N)
+#define TK_BENCH_BOUNDS_inside_ro(NAME, N) rows.push_back({#NAME, inside_loop<NAME, N>, true});
+#define TK_BENCH_BOUNDS_addresses_ro(NAME, N)                                                               \
+  rows.push_back({#NAME, address_loop<NAME, N>, true});                                                     \
   rows.push_back({#N " x read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8 (per-work-item group)",               \
                   per_work_item_loop<N>, true});
-  TK_SOA_HELPERS(4)
-  TK_SOA_HELPERS(8)
-  TK_SOA_HELPERS(16)
-#undef TK_SOA_HELPERS
+#define TK_BENCH_BOUNDS_inside_wo(...)
+#define TK_BENCH_BOUNDS_inside_rw(...)
+#define TK_BENCH_BOUNDS_addresses_rw(...)
+#define TK_ROW_soa_bounds(NAME, O, T, CLS, N, FORM, FILTER, BORDER, MODE, NORM, ACCESS) \
+  TK_BENCH_BOUNDS_##FORM##_##ACCESS(NAME, N)
+#include "tk_entry_rows.def"
+#undef TK_BENCH_GATHER_gather
+#undef TK_BENCH_GATHER_gather_masked
+#undef TK_BENCH_BOUNDS_inside_ro
+#undef TK_BENCH_BOUNDS_addresses_ro
+#undef TK_BENCH_BOUNDS_inside_wo
+#undef TK_BENCH_BOUNDS_inside_rw
+#undef TK_BENCH_BOUNDS_addresses_rw
 }
 
 }  // namespace bench

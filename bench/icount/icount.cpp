@@ -119,35 +119,43 @@ std::vector<Case> cases() {
   // For information: the in-range reads and writes of the core formats and
   // every translation, generated from the tables.
   std::vector<Case> more;
-#define TK_NEAREST(O, T, B)                                                                                    \
-  more.push_back(TK_CASE(read_sample_NEAREST_NO_CLAMP_##O##_##T, 0, kInside, image<B>(), pixels().bytes));     \
-  more.push_back(TK_CASE(read_sample_NEAREST_CLAMP_##O##_##T, 0, kInside, image<B>(), pixels().bytes));        \
-  more.push_back(TK_CASE(write_sample_##O##_##T, 0, colour_of(write_sample_##O##_##T), g_texel));
-#define TK_LINEAR(O, T, B, DIM)                                                                                \
-  more.push_back(TK_CASE(read_sample_##DIM##_NO_CLAMP_##O##_##T, 0, kInside, kUpper, kWeights, image<B>(),     \
-                         pixels().bytes));                                                                       \
-  more.push_back(TK_CASE(read_sample_##DIM##_CLAMP_##O##_##T, 0, kInside, kUpper, kWeights, image<B>(), pixels().bytes));
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, V, SOA)                                                      \
-  if (bench::core_format(#O "_" #T)) {                                                                           \
-    TK_NEAREST(O, T, B)                                                                                          \
-    TK_BENCH_WHEN(LINEAR, TK_LINEAR(O, T, B, LINEAR1D) TK_LINEAR(O, T, B, LINEAR2D) TK_LINEAR(O, T, B, LINEAR3D)) \
-  }
-#include "texelkit/formats.def"
-#undef TK_NEAREST
-#undef TK_LINEAR
-#define TK_SAMPLER(MODE, NORM)                                                                                 \
-  more.push_back(TK_CASE(trans_coord_float_##MODE##_##NORM##_NEAREST, 0, kCoord_##NORM, image<4>()));               \
-  more.push_back(TK_CASE(trans_coord_float_float_##MODE##_##NORM##_NEAREST, 0, kCoord_##NORM, image<4>(), &g_out0)); \
-  more.push_back(TK_CASE(trans_coord_float_float_##MODE##_##NORM##_LINEAR, 0, kCoord_##NORM, image<4>(), &g_out0, &g_out1));
-#include "coords/samplers.def"
-#define TK_SOA(N)                                                                                             \
-  more.push_back(TK_CASE(soa##N##_read_sample_NEAREST_NO_CLAMP_RGBA_UNSIGNED_INT8, 0, image<4>(),              \
-                         tk_int##N(3), tk_int##N(4), pixels().bytes, &g_soa##N[0], &g_soa##N[1], &g_soa##N[2], \
-                         &g_soa##N[3]));                                                                        \
-  more.push_back(TK_CASE(soa##N##_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8, 0, image<4>(), tk_int##N(3),   \
-                         tk_int##N(4), pixels().bytes, &g_soa##N[0], &g_soa##N[1], &g_soa##N[2], &g_soa##N[3]));
-  TK_SOA(4) TK_SOA(8) TK_SOA(16)
-#undef TK_SOA
+#define TK_ICOUNT_CORE(O, T, ...) \
+  if (bench::core_format(#O "_" #T)) more.push_back(__VA_ARGS__);
+#define TK_ICOUNT_IMAGE(O, T) image<bench::texel_bytes(#O "_" #T)>()
+#define TK_ROW_read_nearest(NAME, O, T, ...) \
+  TK_ICOUNT_CORE(O, T, TK_CASE(NAME, 0, kInside, TK_ICOUNT_IMAGE(O, T), pixels().bytes))
+#define TK_ICOUNT_ENCODE_sample(NAME, O, T) TK_ICOUNT_CORE(O, T, TK_CASE(NAME, 0, colour_of(NAME), g_texel))
+#define TK_ICOUNT_ENCODE_none(...)
+#define TK_ROW_encode(NAME, O, T, CLS, N, FORM, ...) TK_ICOUNT_ENCODE_##FORM(NAME, O, T)
+#define TK_ICOUNT_LINEAR_read(NAME, O, T) \
+  TK_ICOUNT_CORE(O, T, TK_CASE(NAME, 0, kInside, kUpper, kWeights, TK_ICOUNT_IMAGE(O, T), pixels().bytes))
+#define TK_ICOUNT_LINEAR_none(...)
+#define TK_ROW_read_linear(NAME, O, T, CLS, N, FORM, ...) TK_ICOUNT_LINEAR_##FORM(NAME, O, T)
+#define TK_ICOUNT_TRANSLATE_returned(NAME, NORM) more.push_back(TK_CASE(NAME, 0, kCoord_##NORM, image<4>()));
+#define TK_ICOUNT_TRANSLATE_stored(NAME, NORM) more.push_back(TK_CASE(NAME, 0, kCoord_##NORM, image<4>(), &g_out0));
+#define TK_ICOUNT_TRANSLATE_corners(NAME, NORM) \
+  more.push_back(TK_CASE(NAME, 0, kCoord_##NORM, image<4>(), &g_out0, &g_out1));
+#define TK_ICOUNT_TRANSLATE_none(...)
+#define TK_ICOUNT_TRANSLATION(NAME, O, T, CLS, N, FORM, FILTER, BORDER, MODE, NORM, ...) \
+  TK_ICOUNT_TRANSLATE_##FORM(NAME, NORM)
+#define TK_ROW_translate_nearest TK_ICOUNT_TRANSLATION
+#define TK_ROW_translate_linear TK_ICOUNT_TRANSLATION
+#define TK_ROW_soa_read(NAME, O, T, CLS, N, ...)                                                                    \
+  if (bench::same_name(#O "_" #T, "RGBA_UNSIGNED_INT8"))                                                            \
+    more.push_back(TK_CASE(NAME, 0, image<4>(), tk_int##N(3), tk_int##N(4), pixels().bytes, &g_soa##N[0], &g_soa##N[1], \
+                           &g_soa##N[2], &g_soa##N[3]));
+#include "tk_entry_rows.def"
+#undef TK_ICOUNT_CORE
+#undef TK_ICOUNT_IMAGE
+#undef TK_ICOUNT_ENCODE_sample
+#undef TK_ICOUNT_ENCODE_none
+#undef TK_ICOUNT_LINEAR_read
+#undef TK_ICOUNT_LINEAR_none
+#undef TK_ICOUNT_TRANSLATE_returned
+#undef TK_ICOUNT_TRANSLATE_stored
+#undef TK_ICOUNT_TRANSLATE_corners
+#undef TK_ICOUNT_TRANSLATE_none
+#undef TK_ICOUNT_TRANSLATION
 
   std::set<std::string> seen;
   for (const Case& k : c) seen.insert(k.name);

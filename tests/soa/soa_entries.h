@@ -27,9 +27,6 @@ struct GroupRead {
   }
 };
 
-// The registry's slot of group size N.
-constexpr int group_slot(int n) { return n == 4 ? 0 : n == 8 ? 1 : 2; }
-
 // The write entry of group size N: N texel pointers, then the four channels.
 template <size_t> using TexelPointer = void*;
 template <int N, size_t... L>
@@ -47,7 +44,7 @@ template <int N>
 inline const std::vector<GroupRead<N>> kGroupReads = [] {
   std::vector<GroupRead<N>> v;
   for (const tktest::Format& f : tktest::soa_formats()) {
-    const tktest::SoaEntries& e = f.soa_entries[group_slot(N)];
+    const tktest::SoaEntries& e = f.soa_entries[tktest::soa_slot(N)];
     using Entry = typename GroupRead<N>::Entry;
     v.push_back({f.name.c_str(), uint_format(f),
                  {reinterpret_cast<Entry>(e.read[0]), reinterpret_cast<Entry>(e.read[1])}, f.vector_scheme(),
@@ -72,7 +69,7 @@ template <int N>
 inline const std::vector<GroupWrite<N>> kGroupWrites = [] {
   std::vector<GroupWrite<N>> v;
   for (const tktest::Format& f : tktest::soa_formats())
-    v.push_back({f.name.c_str(), uint_format(f), f.soa_entries[group_slot(N)].write});
+    v.push_back({f.name.c_str(), uint_format(f), f.soa_entries[tktest::soa_slot(N)].write});
   return v;
 }();
 

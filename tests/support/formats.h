@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -105,6 +106,8 @@ struct SoaEntries {
   AnyEntry read[2];  // NO_CLAMP, CLAMP
   AnyEntry write;
 };
+// The slot of group size n in a format's soa_entries.
+constexpr int soa_slot(int n) { return n == 4 ? 0 : n == 8 ? 1 : 2; }
 
 struct Format {
   std::string name;
@@ -158,53 +161,88 @@ constexpr bool class_agrees(const char* column, Type t) {
                       : colour_class(t) == ColourClass::Int ? "int4" : "uint4");
 }
 
-#define TKTEST_IF_0(...) {}
-#define TKTEST_IF_1(...) __VA_ARGS__
-#define TKTEST_IF(flag, ...) TKTEST_IF_##flag(__VA_ARGS__)
-#define TKTEST_ANY(E) reinterpret_cast<AnyEntry>(E)
-#define TKTEST_SOA(N, O, T)                                                                \
-  {{TKTEST_ANY(soa##N##_read_sample_NEAREST_NO_CLAMP_##O##_##T),                           \
-    TKTEST_ANY(soa##N##_read_sample_NEAREST_CLAMP_##O##_##T)},                             \
-   TKTEST_ANY(soa##N##_write_sample_##O##_##T)}
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                                    \
-  static_assert(channels(Order::O) * channel_bytes(Type::T) == BYTES, #O "_" #T ": texel size");              \
-  static_assert(class_agrees(#CLS, Type::T), #O "_" #T ": colour class");                                     \
-  static_assert(border_agrees(#BORDER, Order::O, Type::T), #O "_" #T ": border");                             \
-  static_assert((LIN == 1) == is_float_class(Type::T), #O "_" #T ": linear reads are the float class's");     \
-  static_assert(VAL == 0 || channels(Order::O) == 1, #O "_" #T ": load_value is single-channel");             \
-  static_assert(SOA == 0 || colour_class(Type::T) == ColourClass::Uint, #O "_" #T ": SoA is unsigned");
+// A decoder returning float4 is also kept as itself (the linear formats').
+inline void keep_float_decoder(tk_float4 (*&slot)(const void*), tk_float4 (*decoder)(const void*)) { slot = decoder; }
+template <class Decoder>
+void keep_float_decoder(tk_float4 (*&)(const void*), Decoder) {}
+// A write called with a colour given as four lane bit patterns.
+template <class Colour>
+void write_bits(void (*write)(Colour, void*), const uint32_t* lanes, void* texel) {
+  Colour c;
+  std::memcpy(&c, lanes, 16);
+  write(c, texel);
+}
+
+inline Format& format_of(std::vector<Format>& v, Order o, Type t) {
+  for (Format& f : v)
+    if (f.order == o && f.type == t) return f;
+  std::abort();
+}
+// The dimension a linear read's filter word names (LINEAR1D: 1).
+constexpr int dimension_of(const char* filter) { return filter[sizeof "LINEAR" - 1] - '0'; }
+
+// Every row of the format table, its entries taken from the generated entry
+// rows (one per entry, tk_entry_rows.def) by their families and words; then
+// every family its columns promise must have its entries.
+inline std::vector<Format> rows() {
+  std::vector<Format> v;
+#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA) \
+  v.push_back({});                                         \
+  v.back().name = #O "_" #T;                               \
+  v.back().order = Order::O;                               \
+  v.back().type = Type::T;                                 \
+  v.back().bytes = BYTES;                                  \
+  v.back().linear = LIN == 1;                              \
+  v.back().has_value = VAL == 1;                           \
+  v.back().soa = SOA == 1;
 #include "texelkit/formats.def"
 
-inline std::vector<Format> rows() {
-  return {
-#define TK_FORMAT(O, T, BYTES, CLS, BORDER, LIN, VAL, SOA)                                                     \
-  {#O "_" #T, Order::O, Type::T, BYTES, LIN == 1, VAL == 1, SOA == 1,                                          \
-   [](const void* p) { return __builtin_bit_cast(tk_uint4, load_pixel_##O##_##T(p)); },                       \
-   TKTEST_IF(VAL, [](const void* p) { return load_value_##O##_##T(p); }),                                      \
-   [](const uint32_t* l, void* t) {                                                                            \
-     decltype(load_pixel_##O##_##T(nullptr)) c;                                                                \
-     std::memcpy(&c, l, 16);                                                                                   \
-     write_sample_##O##_##T(c, t);                                                                             \
-   },                                                                                                          \
-   [](tk_int4 c, const ImageDescriptor* i, const void* b) {                                                    \
-     return __builtin_bit_cast(tk_uint4, read_sample_NEAREST_NO_CLAMP_##O##_##T(c, i, b));                     \
-   },                                                                                                          \
-   [](tk_int4 c, const ImageDescriptor* i, const void* b) {                                                    \
-     return __builtin_bit_cast(tk_uint4, read_sample_NEAREST_CLAMP_##O##_##T(c, i, b));                        \
-   },                                                                                                          \
-   TKTEST_IF(LIN, load_pixel_##O##_##T),                                                                       \
-   TKTEST_IF(LIN, {{read_sample_LINEAR1D_NO_CLAMP_##O##_##T, read_sample_LINEAR1D_CLAMP_##O##_##T},            \
-                   {read_sample_LINEAR2D_NO_CLAMP_##O##_##T, read_sample_LINEAR2D_CLAMP_##O##_##T},            \
-                   {read_sample_LINEAR3D_NO_CLAMP_##O##_##T, read_sample_LINEAR3D_CLAMP_##O##_##T}}),          \
-   TKTEST_IF(SOA, {TKTEST_SOA(4, O, T), TKTEST_SOA(8, O, T), TKTEST_SOA(16, O, T)})},
-#include "texelkit/formats.def"
-  };
+#define TKTEST_AT(O, T) format_of(v, Order::O, Type::T)
+#define TKTEST_DECODE_pixel(NAME, O, T)                                                              \
+  TKTEST_AT(O, T).load_pixel = [](const void* p) { return __builtin_bit_cast(tk_uint4, NAME(p)); }; \
+  keep_float_decoder(TKTEST_AT(O, T).load_pixel_float, NAME);
+#define TKTEST_DECODE_value(NAME, O, T) TKTEST_AT(O, T).load_value = NAME;
+#define TKTEST_DECODE_none(...)
+#define TK_ROW_decode(NAME, O, T, CLS, N, FORM, ...) TKTEST_DECODE_##FORM(NAME, O, T)
+#define TKTEST_ENCODE_sample(NAME, O, T) \
+  TKTEST_AT(O, T).write = [](const uint32_t* lanes, void* texel) { write_bits(NAME, lanes, texel); };
+#define TKTEST_ENCODE_none(...)
+#define TK_ROW_encode(NAME, O, T, CLS, N, FORM, ...) TKTEST_ENCODE_##FORM(NAME, O, T)
+#define TK_ROW_read_nearest(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                             \
+  (same(#BORDER, "CLAMP") ? TKTEST_AT(O, T).nearest_clamp : TKTEST_AT(O, T).nearest_no_clamp) =        \
+      [](tk_int4 c, const ImageDescriptor* i, const void* b) { return __builtin_bit_cast(tk_uint4, NAME(c, i, b)); };
+#define TKTEST_LINEAR_read(NAME, O, T, FILTER, BORDER) \
+  TKTEST_AT(O, T).read[dimension_of(#FILTER) - 1][same(#BORDER, "CLAMP")] = NAME;
+#define TKTEST_LINEAR_none(...)
+#define TK_ROW_read_linear(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...) \
+  TKTEST_LINEAR_##FORM(NAME, O, T, FILTER, BORDER)
+#define TK_ROW_soa_read(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...) \
+  TKTEST_AT(O, T).soa_entries[soa_slot(N)].read[same(#BORDER, "CLAMP")] = reinterpret_cast<AnyEntry>(NAME);
+#define TK_ROW_soa_write(NAME, O, T, CLS, N, ...) \
+  TKTEST_AT(O, T).soa_entries[soa_slot(N)].write = reinterpret_cast<AnyEntry>(NAME);
+#include "tk_entry_rows.def"
+#undef TKTEST_AT
+#undef TKTEST_DECODE_pixel
+#undef TKTEST_DECODE_value
+#undef TKTEST_DECODE_none
+#undef TKTEST_ENCODE_sample
+#undef TKTEST_ENCODE_none
+#undef TKTEST_LINEAR_read
+#undef TKTEST_LINEAR_none
+
+  for (const Format& f : v) {
+    bool linear = true, soa = true;
+    for (auto& dim : f.read) linear = linear && dim[0] && dim[1];
+    for (auto& group : f.soa_entries) soa = soa && group.read[0] && group.read[1] && group.write;
+    if (!f.load_pixel || !f.write || !f.nearest_clamp || !f.nearest_no_clamp ||
+        f.has_value != (f.load_value != nullptr) || f.linear != linear || f.linear != (f.load_pixel_float != nullptr) ||
+        f.soa != soa) {
+      std::fprintf(stderr, "format registry: the entry rows of %s do not match its columns\n", f.name.c_str());
+      std::abort();
+    }
+  }
+  return v;
 }
-#undef TKTEST_SOA
-#undef TKTEST_ANY
-#undef TKTEST_IF
-#undef TKTEST_IF_1
-#undef TKTEST_IF_0
 
 template <class Keep>
 std::vector<Format> subset(Keep keep) {

@@ -87,6 +87,15 @@ template <> struct ClassOf<tk_uint4> { static constexpr int id = TKP_CLASS_ID_ui
 #define TKP_INLINE_float4(M) M(RGBA, UNORM_INT8)
 #define TKP_INLINE_int4(M) M(RGBA, SIGNED_INT8)
 #define TKP_INLINE_uint4(M) M(RGBA, UNSIGNED_INT8)
+// M(O, T) for the format colour class V serves in line.
+#define TKP_IN_LINE_FORMAT(V, M) \
+  if constexpr (ClassOf<V>::id == TKP_CLASS_ID_float4) { \
+    TKP_INLINE_float4(M) \
+  } else if constexpr (ClassOf<V>::id == TKP_CLASS_ID_int4) { \
+    TKP_INLINE_int4(M) \
+  } else { \
+    TKP_INLINE_uint4(M) \
+  }
 #define TKP_OUT_OF_LINE __attribute__((noinline))
 
 // The format switches run on a dense number, the row of the format in
@@ -293,15 +302,7 @@ TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C 
 template <class V, Kind K, bool kClamp, auto Stock, class C>
 TKP_INLINE V read_nearest(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const ImageDescriptor* d,
                           const void* base) {
-  if (in_line<V>(img)) {
-    if constexpr (ClassOf<V>::id == 0) {
-      TKP_INLINE_float4(TKP_NEAREST_TEXEL)
-    } else if constexpr (ClassOf<V>::id == 1) {
-      TKP_INLINE_int4(TKP_NEAREST_TEXEL)
-    } else {
-      TKP_INLINE_uint4(TKP_NEAREST_TEXEL)
-    }
-  }
+  if (in_line<V>(img)) { TKP_IN_LINE_FORMAT(V, TKP_NEAREST_TEXEL) }
   return read_nearest_any<V, K, kClamp, Stock>(img, sampler, coord, c, base);
 }
 #undef TKP_NEAREST
@@ -429,15 +430,7 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour) {
   case TKP_KEY(O, T): \
     TKP_WRITE_TEXEL(O, T)
   if (in_line<V>(img)) {
-    if (inside) {
-      if constexpr (ClassOf<V>::id == 0) {
-        TKP_INLINE_float4(TKP_WRITE_TEXEL)
-      } else if constexpr (ClassOf<V>::id == 1) {
-        TKP_INLINE_int4(TKP_WRITE_TEXEL)
-      } else {
-        TKP_INLINE_uint4(TKP_WRITE_TEXEL)
-      }
-    }
+    if (inside) { TKP_IN_LINE_FORMAT(V, TKP_WRITE_TEXEL) }
     return;
   }
   uint32_t key = format_key(img);

@@ -197,17 +197,24 @@ TKP_INLINE tk_int4 lanes(tk_int4 c) { return c; }
 
 // The descriptor of the image (of one layer, for an array): the axes it has
 // from the record, the others size 1 and pitch 0; boundsMask selects exactly
-// the axes it has.
+// the axes it has. Every field follows from the size and the pitch.
+template <Kind K>
+TKP_INLINE void describe(tk_int4 size, tk_int4 pitch, ImageDescriptor* d) {
+  constexpr int axes = spatial_axes(K);
+  d->size = size;
+  d->maxCoord = size - 1;
+  d->sizeF = __builtin_convertvector(size, tk_float4);
+  d->pitch = pitch;
+  d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
+}
 template <Kind K>
 TKP_INLINE void describe(const PoclImage* img, ImageDescriptor* d) {
   constexpr int axes = spatial_axes(K);
   int32_t w = field(img->width), h = axes >= 2 ? field(img->height) : 1, depth = axes >= 3 ? field(img->depth) : 1;
-  d->size = tk_int4{w, h, depth, 1};
-  d->maxCoord = d->size - 1;
-  d->sizeF = __builtin_convertvector(d->size, tk_float4);
-  d->pitch = tk_int4{field(img->elem_size) * field(img->channels), axes >= 2 ? field(img->row_pitch) : 0,
-                     axes >= 3 ? field(img->slice_pitch) : 0, 0};
-  d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
+  describe<K>(tk_int4{w, h, depth, 1},
+              tk_int4{field(img->elem_size) * field(img->channels), axes >= 2 ? field(img->row_pitch) : 0,
+                      axes >= 3 ? field(img->slice_pitch) : 0, 0},
+              d);
 }
 
 // The layer of an array read: rint of a float layer coordinate (a NaN lands
@@ -265,9 +272,11 @@ TKP_INLINE const void* prepare(const PoclImage* img, V4 all, V4* c, ImageDescrip
 
 // PoCL's built-in of the same name and signature is Stock, a template
 // argument. The out-of-line half of a nearest read takes the built-in's own
-// arguments (the image, the sampler word and the coordinate, in registers)
-// and calls Stock itself for a format it does not serve: in the work-item
-// loop it is one call, and nothing is stored for it.
+// arguments (the image, the sampler word and the coordinate) and the
+// descriptor's size and pitch, all in registers, and calls Stock itself for
+// a format it does not serve: in the work-item loop it is one call, nothing
+// is stored for it, and the record fields both halves use are loaded ahead
+// of the test, where they leave the loop.
 
 // Nearest read of texel `c` (CLAMP: bounds-tested, border colour outside;
 // otherwise every coordinate is inside).
@@ -277,10 +286,11 @@ TKP_INLINE const void* prepare(const PoclImage* img, V4 all, V4* c, ImageDescrip
   case TKP_KEY(O, T): \
     TKP_NEAREST_TEXEL(O, T)
 template <class V, Kind K, bool kClamp, auto Stock, class C>
-TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const void* base) {
+TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const void* base,
+                                   tk_int4 size, tk_int4 pitch) {
   ImageDescriptor descriptor;
   const ImageDescriptor* d = &descriptor;
-  describe<K>(img, &descriptor);
+  describe<K>(size, pitch, &descriptor);
   if constexpr (ClassOf<V>::id == 0) {
     switch (format_key(img)) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_float4(TKP_NEAREST(O, T))
@@ -303,7 +313,7 @@ template <class V, Kind K, bool kClamp, auto Stock, class C>
 TKP_INLINE V read_nearest(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const ImageDescriptor* d,
                           const void* base) {
   if (in_line<V>(img)) { TKP_IN_LINE_FORMAT(V, TKP_NEAREST_TEXEL) }
-  return read_nearest_any<V, K, kClamp, Stock>(img, sampler, coord, c, base);
+  return read_nearest_any<V, K, kClamp, Stock>(img, sampler, coord, c, base, d->size, d->pitch);
 }
 #undef TKP_NEAREST
 #undef TKP_NEAREST_TEXEL

@@ -279,18 +279,20 @@ TKP_INLINE const void* prepare(const PoclImage* img, V4 all, V4* c, ImageDescrip
 // of the test, where they leave the loop.
 
 // Nearest read of texel `c` (CLAMP: bounds-tested, border colour outside;
-// otherwise every coordinate is inside).
+// otherwise every coordinate is inside), projected to the edge first when
+// kProject.
 #define TKP_NEAREST_TEXEL(O, T) \
   return kClamp ? read_sample_NEAREST_CLAMP_##O##_##T(c, d, base) : read_sample_NEAREST_NO_CLAMP_##O##_##T(c, d, base);
 #define TKP_NEAREST(O, T) \
   case TKP_KEY(O, T): \
     TKP_NEAREST_TEXEL(O, T)
-template <class V, Kind K, bool kClamp, auto Stock, class C>
+template <class V, Kind K, bool kClamp, bool kProject, auto Stock, class C>
 TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const void* base,
                                    tk_int4 size, tk_int4 pitch) {
   ImageDescriptor descriptor;
   const ImageDescriptor* d = &descriptor;
   describe<K>(size, pitch, &descriptor);
+  if constexpr (kProject) c = ProjectToEdgeInt(c, d);
   if constexpr (ClassOf<V>::id == 0) {
     switch (format_key(img)) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_float4(TKP_NEAREST(O, T))
@@ -309,11 +311,14 @@ TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C 
   }
   return Stock(img, sampler, coord);
 }
-template <class V, Kind K, bool kClamp, auto Stock, class C>
+template <class V, Kind K, bool kClamp, bool kProject, auto Stock, class C>
 TKP_INLINE V read_nearest(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const ImageDescriptor* d,
                           const void* base) {
-  if (in_line<V>(img)) { TKP_IN_LINE_FORMAT(V, TKP_NEAREST_TEXEL) }
-  return read_nearest_any<V, K, kClamp, Stock>(img, sampler, coord, c, base, d->size, d->pitch);
+  if (in_line<V>(img)) {
+    if constexpr (kProject) c = ProjectToEdgeInt(c, d);
+    TKP_IN_LINE_FORMAT(V, TKP_NEAREST_TEXEL)
+  }
+  return read_nearest_any<V, K, kClamp, kProject, Stock>(img, sampler, coord, c, base, d->size, d->pitch);
 }
 #undef TKP_NEAREST
 #undef TKP_NEAREST_TEXEL
@@ -392,12 +397,14 @@ TKP_INLINE V read_float_coord(const PoclImage* img, const void* sampler, C coord
   }
   tk_int4 t;
   TKP_TRANSLATE(t, TKP_NEAREST_ENTRY)
-  return clamp ? read_nearest<V, K, true, Stock>(img, sampler, coord, t, &d, base)
-               : read_nearest<V, K, false, Stock>(img, sampler, coord, t, &d, base);
+  return clamp ? read_nearest<V, K, true, false, Stock>(img, sampler, coord, t, &d, base)
+               : read_nearest<V, K, false, false, Stock>(img, sampler, coord, t, &d, base);
 }
 
 // A read with integer coordinates: an unnormalized nearest sampler (or none,
-// served as CLK_ADDRESS_NONE); CLAMP_TO_EDGE projects the coordinate first.
+// served as CLK_ADDRESS_NONE); CLAMP_TO_EDGE projects the coordinate first,
+// inside each half of the nearest read (kProject), so that the projection is
+// no code the two loops of an unswitched work-item loop share.
 template <class V, Kind K, auto Stock, class C>
 TKP_INLINE V read_int_coord(const PoclImage* img, const void* sampler, C coord) {
   tk_int4 c;
@@ -406,9 +413,9 @@ TKP_INLINE V read_int_coord(const PoclImage* img, const void* sampler, C coord) 
   uint32_t s = TKP_SAMPLER_WORD(sampler), addr = s & kAddressMask;
   if ((s & (kFilterLinear | kNormalized)) != 0) return Stock(img, sampler, coord);  // undefined for integer coordinates
   switch (addr) {
-    case kAddrNone: case kAddrClamp: return read_nearest<V, K, true, Stock>(img, sampler, coord, c, &d, base);
+    case kAddrNone: case kAddrClamp: return read_nearest<V, K, true, false, Stock>(img, sampler, coord, c, &d, base);
     case kAddrClampToEdge:
-      return read_nearest<V, K, false, Stock>(img, sampler, coord, ProjectToEdgeInt(c, &d), &d, base);
+      return read_nearest<V, K, false, true, Stock>(img, sampler, coord, c, &d, base);
     default: return Stock(img, sampler, coord);  // REPEAT and MIRRORED_REPEAT need normalized coordinates
   }
 }

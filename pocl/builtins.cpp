@@ -46,6 +46,7 @@ struct PoclImage {
 
 // The sampler word's bits, as PoCL's kernel headers define CLK_*.
 constexpr uint32_t kNormalized = 0x01, kAddressMask = 0x0E, kFilterLinear = 0x20;
+#define TKP_SAMPLER_WORD(s) uint32_t(uintptr_t(s))
 constexpr uint32_t kAddrNone = 0x00, kAddrClampToEdge = 0x02, kAddrClamp = 0x04, kAddrRepeat = 0x06,
                    kAddrMirrored = 0x08;
 
@@ -61,6 +62,42 @@ TKP_INLINE unsigned char* data(const PoclImage* img) {
       __builtin_nontemporal_load(reinterpret_cast<const uint64_t*>(&img->data)));
 }
 
+// The colour classes: what read_image{f,i,ui} return and write_image{f,i,ui}
+// take.
+#define TKP_CLASS_ID_float4 0
+#define TKP_CLASS_ID_int4 1
+#define TKP_CLASS_ID_uint4 2
+template <class V> struct ClassOf;
+template <> struct ClassOf<tk_float4> { static constexpr int id = TKP_CLASS_ID_float4; };
+template <> struct ClassOf<tk_int4> { static constexpr int id = TKP_CLASS_ID_int4; };
+template <> struct ClassOf<tk_uint4> { static constexpr int id = TKP_CLASS_ID_uint4; };
+
+// Each colour class has one format served in line, the one kernels use most
+// (four 8-bit channels), tested for first with a test of its own (in_line)
+// and read or written in place. Any other format goes through the class's
+// format switch: in line for writes and linear reads, and for nearest reads
+// one call of an out-of-line function holding it. The test is loop invariant,
+// so the kernel's optimizer unswitches the work-item loop on it wherever the
+// code the two loops would share is small: a nearest read with integer
+// coordinates and a write, a write alone. The loop of the in-line format is
+// then left with no format dispatch at all. (Nearest reads call out of line
+// because their switch would be shared code for the write's test; a linear
+// read's coordinate translation is too big to share anyway, so its switch
+// stays in line and costs its other formats no call.)
+#define TKP_INLINE_float4(M) M(RGBA, UNORM_INT8)
+#define TKP_INLINE_int4(M) M(RGBA, SIGNED_INT8)
+#define TKP_INLINE_uint4(M) M(RGBA, UNSIGNED_INT8)
+// M(O, T) for the format colour class V serves in line.
+#define TKP_IN_LINE_FORMAT(V, M) \
+  if constexpr (ClassOf<V>::id == TKP_CLASS_ID_float4) { \
+    TKP_INLINE_float4(M) \
+  } else if constexpr (ClassOf<V>::id == TKP_CLASS_ID_int4) { \
+    TKP_INLINE_int4(M) \
+  } else { \
+    TKP_INLINE_uint4(M) \
+  }
+#define TKP_OUT_OF_LINE __attribute__((noinline))
+
 // The format switches run on a dense number, the row of the format in
 // frame/formats.def (1 to 53; 0 for a format texelkit lacks), looked up once
 // from PoCL's channel order and data type (the OpenCL enum values): dense
@@ -69,12 +106,21 @@ TKP_INLINE unsigned char* data(const PoclImage* img) {
 constexpr uint32_t kOrderBase = 0x10B0, kTypeBase = 0x10D0, kSpan = 32;
 struct FormatRows {
   uint8_t row[kSpan][kSpan];
+  uint8_t in_line[kSpan][kSpan];  // 1 + the colour class served in line, else 0
 };
 constexpr FormatRows make_format_rows() {
   FormatRows t{};
   int n = 0;
 #define TK_FORMAT(O, T, ...) t.row[CL_##O - kOrderBase][CL_##T - kTypeBase] = uint8_t(++n);
 #include "texelkit/formats.def"
+#define TKP_MARK(O, T) t.in_line[CL_##O - kOrderBase][CL_##T - kTypeBase] = mark;
+  uint8_t mark = TKP_CLASS_ID_float4 + 1;
+  TKP_INLINE_float4(TKP_MARK)
+  mark = TKP_CLASS_ID_int4 + 1;
+  TKP_INLINE_int4(TKP_MARK)
+  mark = TKP_CLASS_ID_uint4 + 1;
+  TKP_INLINE_uint4(TKP_MARK)
+#undef TKP_MARK
   return t;
 }
 constexpr FormatRows kFormatRows = make_format_rows();
@@ -88,9 +134,51 @@ constexpr bool last_row_and_column_empty() {
   return true;
 }
 static_assert(last_row_and_column_empty(), "an order or type at the table's edge");
-TKP_INLINE uint32_t format_key(const PoclImage* img) {
+// The table's cell of the image's order and type.
+struct Cell {
+  uint32_t order, type;
+};
+TKP_INLINE Cell cell(const PoclImage* img) {
   uint32_t o = uint32_t(field(img->order)) - kOrderBase, t = uint32_t(field(img->type)) - kTypeBase;
-  return kFormatRows.row[o < kSpan - 1 ? o : kSpan - 1][t < kSpan - 1 ? t : kSpan - 1];
+  return {o < kSpan - 1 ? o : kSpan - 1, t < kSpan - 1 ? t : kSpan - 1};
+}
+TKP_INLINE uint32_t format_key(const PoclImage* img) {
+  Cell c = cell(img);
+  return kFormatRows.row[c.order][c.type];
+}
+
+// Whether the image's format is the one colour class V serves in line: a
+// lookup of its own, not a comparison of the format key, so that the
+// optimizer keeps it a branch apart from the format switch (a comparison of
+// the key would merge into the switch, which no loop is unswitched on).
+template <class V>
+TKP_INLINE bool in_line(const PoclImage* img) {
+  Cell c = cell(img);
+  return kFormatRows.in_line[c.order][c.type] == ClassOf<V>::id + 1;
+}
+
+// Which format keys each colour class serves (bit `key`): the cases of its
+// format switches.
+constexpr uint64_t served_keys(int class_id) {
+  uint64_t keys = 0;
+  int n = 0;
+#define TK_FORMAT(O, T, B, CLASS, ...) \
+  ++n; \
+  if (TKP_CLASS_ID_##CLASS == class_id) keys |= uint64_t(1) << n;
+#include "texelkit/formats.def"
+  return keys;
+}
+constexpr int format_count() {
+  int n = 0;
+#define TK_FORMAT(...) ++n;
+#include "texelkit/formats.def"
+  return n;
+}
+static_assert(format_count() < 64, "a key past 63");
+template <class V>
+TKP_INLINE bool served(uint32_t key) {
+  constexpr uint64_t keys = served_keys(ClassOf<V>::id);
+  return ((keys >> key) & 1) != 0;
 }
 
 // The six image types: how many spatial axes, and which coordinate lane (if
@@ -109,17 +197,24 @@ TKP_INLINE tk_int4 lanes(tk_int4 c) { return c; }
 
 // The descriptor of the image (of one layer, for an array): the axes it has
 // from the record, the others size 1 and pitch 0; boundsMask selects exactly
-// the axes it has.
+// the axes it has. Every field follows from the size and the pitch.
+template <Kind K>
+TKP_INLINE void describe(tk_int4 size, tk_int4 pitch, ImageDescriptor* d) {
+  constexpr int axes = spatial_axes(K);
+  d->size = size;
+  d->maxCoord = size - 1;
+  d->sizeF = __builtin_convertvector(size, tk_float4);
+  d->pitch = pitch;
+  d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
+}
 template <Kind K>
 TKP_INLINE void describe(const PoclImage* img, ImageDescriptor* d) {
   constexpr int axes = spatial_axes(K);
   int32_t w = field(img->width), h = axes >= 2 ? field(img->height) : 1, depth = axes >= 3 ? field(img->depth) : 1;
-  d->size = tk_int4{w, h, depth, 1};
-  d->maxCoord = d->size - 1;
-  d->sizeF = __builtin_convertvector(d->size, tk_float4);
-  d->pitch = tk_int4{field(img->elem_size) * field(img->channels), axes >= 2 ? field(img->row_pitch) : 0,
-                     axes >= 3 ? field(img->slice_pitch) : 0, 0};
-  d->boundsMask = axes == 1 ? 0x000Fu : axes == 2 ? 0x00FFu : 0x0FFFu;
+  describe<K>(tk_int4{w, h, depth, 1},
+              tk_int4{field(img->elem_size) * field(img->channels), axes >= 2 ? field(img->row_pitch) : 0,
+                      axes >= 3 ? field(img->slice_pitch) : 0, 0},
+              d);
 }
 
 // The layer of an array read: rint of a float layer coordinate (a NaN lands
@@ -175,66 +270,85 @@ TKP_INLINE const void* prepare(const PoclImage* img, V4 all, V4* c, ImageDescrip
 #define TKP_LINEAR_1(...) __VA_ARGS__
 #define TKP_KEY(O, T) format_key(CL_##O, CL_##T)
 
-template <class V> struct ClassOf;
-template <> struct ClassOf<tk_float4> { static constexpr int id = 0; };
-template <> struct ClassOf<tk_int4> { static constexpr int id = 1; };
-template <> struct ClassOf<tk_uint4> { static constexpr int id = 2; };
+// PoCL's built-in of the same name and signature is Stock, a template
+// argument. The out-of-line half of a nearest read takes the built-in's own
+// arguments (the image, the sampler word and the coordinate) and the
+// descriptor's size and pitch, all in registers, and calls Stock itself for
+// a format it does not serve: in the work-item loop it is one call, nothing
+// is stored for it, and the record fields both halves use are loaded ahead
+// of the test, where they leave the loop.
 
 // Nearest read of texel `c` (CLAMP: bounds-tested, border colour outside;
-// otherwise every coordinate is inside).
-template <class V, class Stock>
-TKP_INLINE V read_nearest(uint32_t key, bool clamp, tk_int4 c, const ImageDescriptor* d, const void* base,
-                          Stock stock) {
+// otherwise every coordinate is inside), projected to the edge first when
+// kProject.
+#define TKP_NEAREST_TEXEL(O, T) \
+  return kClamp ? read_sample_NEAREST_CLAMP_##O##_##T(c, d, base) : read_sample_NEAREST_NO_CLAMP_##O##_##T(c, d, base);
 #define TKP_NEAREST(O, T) \
   case TKP_KEY(O, T): \
-    return clamp ? read_sample_NEAREST_CLAMP_##O##_##T(c, d, base) : read_sample_NEAREST_NO_CLAMP_##O##_##T(c, d, base);
+    TKP_NEAREST_TEXEL(O, T)
+template <class V, Kind K, bool kClamp, bool kProject, auto Stock, class C>
+TKP_OUT_OF_LINE V read_nearest_any(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const void* base,
+                                   tk_int4 size, tk_int4 pitch) {
+  ImageDescriptor descriptor;
+  const ImageDescriptor* d = &descriptor;
+  describe<K>(size, pitch, &descriptor);
+  if constexpr (kProject) c = ProjectToEdgeInt(c, d);
   if constexpr (ClassOf<V>::id == 0) {
-    switch (key) {
+    switch (format_key(img)) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_float4(TKP_NEAREST(O, T))
 #include "texelkit/formats.def"
     }
   } else if constexpr (ClassOf<V>::id == 1) {
-    switch (key) {
+    switch (format_key(img)) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_int4(TKP_NEAREST(O, T))
 #include "texelkit/formats.def"
     }
   } else {
-    switch (key) {
+    switch (format_key(img)) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_uint4(TKP_NEAREST(O, T))
 #include "texelkit/formats.def"
     }
   }
-#undef TKP_NEAREST
-  return stock();
+  return Stock(img, sampler, coord);
 }
-
-// Linear read of the corners c0, c1 with weights w, for images of `axes` axes.
-template <int axes, class Stock>
-TKP_INLINE tk_float4 read_linear(uint32_t key, bool clamp, tk_int4 c0, tk_int4 c1, tk_float4 w,
-                                 const ImageDescriptor* d, const void* base, Stock stock) {
-#define TKP_LINEAR(N, O, T) \
-  case TKP_KEY(O, T): \
-    return clamp ? read_sample_LINEAR##N##D_CLAMP_##O##_##T(c0, c1, w, d, base) \
-                 : read_sample_LINEAR##N##D_NO_CLAMP_##O##_##T(c0, c1, w, d, base);
-  if constexpr (axes == 1) {
-    switch (key) {
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, ...) TKP_LINEAR_##LINEAR(TKP_LINEAR(1, O, T))
-#include "texelkit/formats.def"
-    }
-  } else if constexpr (axes == 2) {
-    switch (key) {
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, ...) TKP_LINEAR_##LINEAR(TKP_LINEAR(2, O, T))
-#include "texelkit/formats.def"
-    }
-  } else {
-    switch (key) {
-#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, ...) TKP_LINEAR_##LINEAR(TKP_LINEAR(3, O, T))
-#include "texelkit/formats.def"
-    }
+template <class V, Kind K, bool kClamp, bool kProject, auto Stock, class C>
+TKP_INLINE V read_nearest(const PoclImage* img, const void* sampler, C coord, tk_int4 c, const ImageDescriptor* d,
+                          const void* base) {
+  if (in_line<V>(img)) {
+    if constexpr (kProject) c = ProjectToEdgeInt(c, d);
+    TKP_IN_LINE_FORMAT(V, TKP_NEAREST_TEXEL)
   }
-#undef TKP_LINEAR
-  return stock();
+  return read_nearest_any<V, K, kClamp, kProject, Stock>(img, sampler, coord, c, base, d->size, d->pitch);
 }
+#undef TKP_NEAREST
+#undef TKP_NEAREST_TEXEL
+
+// Linear read of the corners c0, c1 with weights w.
+#define TKP_LINEAR_TEXEL(O, T) \
+  if constexpr (spatial_axes(K) == 1) \
+    return kClamp ? read_sample_LINEAR1D_CLAMP_##O##_##T(c0, c1, w, d, base) \
+                  : read_sample_LINEAR1D_NO_CLAMP_##O##_##T(c0, c1, w, d, base); \
+  else if constexpr (spatial_axes(K) == 2) \
+    return kClamp ? read_sample_LINEAR2D_CLAMP_##O##_##T(c0, c1, w, d, base) \
+                  : read_sample_LINEAR2D_NO_CLAMP_##O##_##T(c0, c1, w, d, base); \
+  else \
+    return kClamp ? read_sample_LINEAR3D_CLAMP_##O##_##T(c0, c1, w, d, base) \
+                  : read_sample_LINEAR3D_NO_CLAMP_##O##_##T(c0, c1, w, d, base);
+#define TKP_LINEAR(O, T) \
+  case TKP_KEY(O, T): \
+    TKP_LINEAR_TEXEL(O, T)
+template <Kind K, bool kClamp, auto Stock, class C>
+TKP_INLINE tk_float4 read_linear(const PoclImage* img, const void* sampler, C coord, tk_int4 c0, tk_int4 c1,
+                                 tk_float4 w, const ImageDescriptor* d, const void* base) {
+  if (in_line<tk_float4>(img)) { TKP_INLINE_float4(TKP_LINEAR_TEXEL) }
+  switch (format_key(img)) {
+#define TK_FORMAT(O, T, B, CLASS, BORDER, LINEAR, ...) TKP_LINEAR_##LINEAR(TKP_LINEAR(O, T))
+#include "texelkit/formats.def"
+  }
+  return Stock(img, sampler, coord);
+}
+#undef TKP_LINEAR
+#undef TKP_LINEAR_TEXEL
 
 // RESULT = the translation entry of the sampler's sampler-map row (ENTRY
 // spells it from the mode and normalization); unnormalized REPEAT and
@@ -244,26 +358,26 @@ TKP_INLINE tk_float4 read_linear(uint32_t key, bool clamp, tk_int4 c0, tk_int4 c
     case kAddrNone: case kAddrClamp: RESULT = norm ? ENTRY(NONE_TRUE) : ENTRY(NONE_FALSE); break; \
     case kAddrClampToEdge: RESULT = norm ? ENTRY(CLAMP_TO_EDGE_TRUE) : ENTRY(CLAMP_TO_EDGE_FALSE); break; \
     case kAddrRepeat: \
-      if (!norm) return stock(); \
+      if (!norm) return Stock(img, sampler, coord); \
       RESULT = ENTRY(REPEAT_TRUE); \
       break; \
     case kAddrMirrored: \
-      if (!norm) return stock(); \
+      if (!norm) return Stock(img, sampler, coord); \
       RESULT = ENTRY(MIRRORED_REPEAT_TRUE); \
       break; \
-    default: return stock(); \
+    default: return Stock(img, sampler, coord); \
   }
 #define TKP_LINEAR_ENTRY(MODE_NORM) trans_coord_float_float_##MODE_NORM##_LINEAR(c, &d, &c0, &c1)
 #define TKP_NEAREST_ENTRY(MODE_NORM) trans_coord_float_##MODE_NORM##_NEAREST(c, &d)
 
 // A read with float coordinates and a sampler: the translation of the
 // sampler's sampler-map row, then the format's read.
-template <class V, Kind K, class C, class Stock>
-TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock stock) {
+template <class V, Kind K, auto Stock, class C>
+TKP_INLINE V read_float_coord(const PoclImage* img, const void* sampler, C coord) {
   tk_float4 c;
   ImageDescriptor d;
   const void* base = prepare<K>(img, lanes(coord), &c, &d);
-  uint32_t addr = s & kAddressMask;
+  uint32_t s = TKP_SAMPLER_WORD(sampler), addr = s & kAddressMask;
   bool norm = (s & kNormalized) != 0;
   // CLAMP_TO_EDGE's translations keep every coordinate inside, where the
   // bounds-tested read gives the same texels as the plain one; a sampler the
@@ -272,40 +386,44 @@ TKP_INLINE V read_float_coord(const PoclImage* img, uint32_t s, C coord, Stock s
   bool clamp = __builtin_constant_p(addr) ? addr != kAddrClampToEdge : true;
   if (s & kFilterLinear) {
     if constexpr (ClassOf<V>::id != 0) {
-      return stock();  // linear filtering of integer formats: undefined
+      return Stock(img, sampler, coord);  // linear filtering of integer formats: undefined
     } else {
       tk_int4 c0, c1;
       tk_float4 w;
       TKP_TRANSLATE(w, TKP_LINEAR_ENTRY)
-      return read_linear<spatial_axes(K)>(format_key(img), clamp, c0, c1, w, &d, base, stock);
+      return clamp ? read_linear<K, true, Stock>(img, sampler, coord, c0, c1, w, &d, base)
+                   : read_linear<K, false, Stock>(img, sampler, coord, c0, c1, w, &d, base);
     }
   }
   tk_int4 t;
   TKP_TRANSLATE(t, TKP_NEAREST_ENTRY)
-  return read_nearest<V>(format_key(img), clamp, t, &d, base, stock);
+  return clamp ? read_nearest<V, K, true, false, Stock>(img, sampler, coord, t, &d, base)
+               : read_nearest<V, K, false, false, Stock>(img, sampler, coord, t, &d, base);
 }
 
 // A read with integer coordinates: an unnormalized nearest sampler (or none,
-// served as CLK_ADDRESS_NONE); CLAMP_TO_EDGE projects the coordinate first.
-template <class V, Kind K, class C, class Stock>
-TKP_INLINE V read_int_coord(const PoclImage* img, uint32_t s, C coord, Stock stock) {
+// served as CLK_ADDRESS_NONE); CLAMP_TO_EDGE projects the coordinate first,
+// inside each half of the nearest read (kProject), so that the projection is
+// no code the two loops of an unswitched work-item loop share.
+template <class V, Kind K, auto Stock, class C>
+TKP_INLINE V read_int_coord(const PoclImage* img, const void* sampler, C coord) {
   tk_int4 c;
   ImageDescriptor d;
   const void* base = prepare<K>(img, lanes(coord), &c, &d);
-  uint32_t addr = s & kAddressMask;
-  if ((s & (kFilterLinear | kNormalized)) != 0) return stock();  // undefined for integer coordinates
+  uint32_t s = TKP_SAMPLER_WORD(sampler), addr = s & kAddressMask;
+  if ((s & (kFilterLinear | kNormalized)) != 0) return Stock(img, sampler, coord);  // undefined for integer coordinates
   switch (addr) {
-    case kAddrNone: case kAddrClamp: return read_nearest<V>(format_key(img), true, c, &d, base, stock);
+    case kAddrNone: case kAddrClamp: return read_nearest<V, K, true, false, Stock>(img, sampler, coord, c, &d, base);
     case kAddrClampToEdge:
-      return read_nearest<V>(format_key(img), false, ProjectToEdgeInt(c, &d), &d, base, stock);
-    default: return stock();  // REPEAT and MIRRORED_REPEAT need normalized coordinates
+      return read_nearest<V, K, false, true, Stock>(img, sampler, coord, c, &d, base);
+    default: return Stock(img, sampler, coord);  // REPEAT and MIRRORED_REPEAT need normalized coordinates
   }
 }
 
 // A write: the texel's address if the coordinate (and the layer) lies inside
 // the image, then the format's encoder; a coordinate outside writes nothing.
-template <class V, Kind K, class C, class Stock>
-TKP_INLINE void write(const PoclImage* img, C coord, V colour, Stock stock) {
+template <class V, Kind K, auto Stock, class C>
+TKP_INLINE void write(const PoclImage* img, C coord, V colour) {
   tk_int4 c = lanes(coord);
   constexpr int axes = spatial_axes(K);
   uint32_t x = uint32_t(c.x), y = axes >= 2 ? uint32_t(c.y) : 0u, z = axes >= 3 ? uint32_t(c.z) : 0u;
@@ -318,55 +436,68 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour, Stock stock) {
   int64_t layer_pitch = axes == 3 ? field(img->slice_pitch) : 0;
   void* texel = data(img) + int64_t(x) * (field(img->elem_size) * field(img->channels)) + int64_t(y) * field(img->row_pitch) +
                 int64_t(z) * layer_pitch + int64_t(layer) * field(img->slice_pitch);
+  // The write keeps its whole switch in line (a write is too little work to
+  // pay for a call), behind one bounds test: a test in each case would count
+  // as a loop-unswitching candidate of its own. No unreachable default
+  // either: PoCL's work-item loops peel a work-item off around one.
+#define TKP_WRITE_TEXEL(O, T) \
+  write_sample_##O##_##T(colour, texel); \
+  return;
 #define TKP_WRITE(O, T) \
   case TKP_KEY(O, T): \
-    if (inside) write_sample_##O##_##T(colour, texel); \
+    TKP_WRITE_TEXEL(O, T)
+  if (in_line<V>(img)) {
+    if (inside) { TKP_IN_LINE_FORMAT(V, TKP_WRITE_TEXEL) }
     return;
+  }
+  uint32_t key = format_key(img);
+  if (!served<V>(key)) return Stock(img, coord, colour);
+  if (!inside) return;
   if constexpr (ClassOf<V>::id == 0) {
-    switch (format_key(img)) {
+    switch (key) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_float4(TKP_WRITE(O, T))
 #include "texelkit/formats.def"
     }
   } else if constexpr (ClassOf<V>::id == 1) {
-    switch (format_key(img)) {
+    switch (key) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_int4(TKP_WRITE(O, T))
 #include "texelkit/formats.def"
     }
   } else {
-    switch (format_key(img)) {
+    switch (key) {
 #define TK_FORMAT(O, T, B, CLASS, ...) TKP_CLASS_##CLASS##_uint4(TKP_WRITE(O, T))
 #include "texelkit/formats.def"
     }
   }
-#undef TKP_WRITE
-  stock();
 }
+#undef TKP_WRITE_TEXEL
+#undef TKP_WRITE
 
 }  // namespace
 
 // The 144 built-ins, from builtins.def: for every image type, the nine reads
 // of its read-only and read-write forms, the three writes of its write-only
 // and read-write forms.
-#define TKP_SAMPLER_WORD(s) uint32_t(uintptr_t(s))
-
 #define TKP_READ_SAMPLED(RET, SUFFIX, MANGLED_NAME, IMAGE, KIND, COORD, MCOORD, READ) \
   extern "C" RET tkp_stock_##SUFFIX(const void*, const void*, COORD) \
       __asm__(TKP_STOCK_PREFIX MANGLED_NAME IMAGE "11ocl_sampler" MCOORD); \
-  TKP_BUILTIN RET tkp_##SUFFIX(const void* image, const void* sampler, \
-                                                                      COORD coord) \
+  TKP_BUILTIN RET tkp_##SUFFIX(const void* image, const void* sampler, COORD coord) \
       __asm__(MANGLED_NAME IMAGE "11ocl_sampler" MCOORD); \
   RET tkp_##SUFFIX(const void* image, const void* sampler, COORD coord) { \
-    return READ<RET, Kind::KIND>(static_cast<const PoclImage*>(image), TKP_SAMPLER_WORD(sampler), coord, \
-                                 [&] { return tkp_stock_##SUFFIX(image, sampler, coord); }); \
+    return READ<RET, Kind::KIND, tkp_stock_##SUFFIX>(static_cast<const PoclImage*>(image), sampler, coord); \
   }
 
+// A read without a sampler is the read with CLK_ADDRESS_NONE; its stock
+// built-in takes no sampler word.
 #define TKP_READ_PLAIN(RET, SUFFIX, MANGLED_NAME, IMAGE, KIND, COORD, MCOORD) \
   extern "C" RET tkp_stock_##SUFFIX(const void*, COORD) __asm__(TKP_STOCK_PREFIX MANGLED_NAME IMAGE MCOORD); \
-  TKP_BUILTIN RET tkp_##SUFFIX(const void* image, COORD coord) \
-      __asm__(MANGLED_NAME IMAGE MCOORD); \
+  static RET tkp_stock_no_sampler_##SUFFIX(const void* image, const void*, COORD coord) { \
+    return tkp_stock_##SUFFIX(image, coord); \
+  } \
+  TKP_BUILTIN RET tkp_##SUFFIX(const void* image, COORD coord) __asm__(MANGLED_NAME IMAGE MCOORD); \
   RET tkp_##SUFFIX(const void* image, COORD coord) { \
-    return read_int_coord<RET, Kind::KIND>(static_cast<const PoclImage*>(image), kAddrNone, coord, \
-                                           [&] { return tkp_stock_##SUFFIX(image, coord); }); \
+    return read_int_coord<RET, Kind::KIND, tkp_stock_no_sampler_##SUFFIX>( \
+        static_cast<const PoclImage*>(image), reinterpret_cast<const void*>(uintptr_t(kAddrNone)), coord); \
   }
 
 #define TKP_WRITE_ONE(RET, SUFFIX, MANGLED_NAME, IMAGE, KIND, COORD, MCOORD, MCOLOUR) \
@@ -375,8 +506,7 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour, Stock stock) {
   TKP_BUILTIN void tkp_##SUFFIX(const void* image, COORD coord, RET colour) \
       __asm__(MANGLED_NAME IMAGE MCOORD MCOLOUR); \
   void tkp_##SUFFIX(const void* image, COORD coord, RET colour) { \
-    write<RET, Kind::KIND>(static_cast<const PoclImage*>(image), coord, colour, \
-                           [&] { tkp_stock_##SUFFIX(image, coord, colour); }); \
+    write<RET, Kind::KIND, tkp_stock_##SUFFIX>(static_cast<const PoclImage*>(image), coord, colour); \
   }
 
 // One image type in one access qualifier: the three reads of each colour class.

@@ -177,18 +177,6 @@ void ImageReader::open_png() {
     fail(std::string("corrupt PNG: ") + p.errors.message);
   }
   check_pixels();
-  bool interlaced = false;
-  if (setjmp(png_jmpbuf(p.png)) == 0) {
-    png_set_expand(p.png);
-    png_set_gray_to_rgb(p.png);
-    if (h.depth == 16) png_set_swap(p.png);
-    png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
-    interlaced = png_set_interlace_handling(p.png) > 1;
-    png_read_update_info(p.png, p.info);
-  } else {
-    fail(std::string("corrupt PNG: ") + p.errors.message);
-  }
-  p.interlaced = interlaced;
 }
 
 ImageReader::~ImageReader() {
@@ -197,15 +185,28 @@ ImageReader::~ImageReader() {
   if (close_file_) std::fclose(input_.file);
 }
 
-void ImageReader::read(const std::function<void(int y, const void* samples)>& row) {
-  if (jpeg_) read_jpeg(row);
-  else read_png(row);
+void ImageReader::read(const std::function<void(int y, const void* samples)>& row, bool grey) {
+  grey = grey && header_.channels == 1;
+  if (jpeg_) read_jpeg(row, grey);
+  else read_png(row, grey);
 }
 
-void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row) {
+void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row, bool grey) {
   const int width = header_.width, height = header_.height;
   Png& p = *png_;
-  const size_t row_bytes = size_t(width) * 4 * (header_.depth / 8);
+  if (setjmp(png_jmpbuf(p.png)) == 0) {
+    png_set_expand(p.png);
+    if (header_.depth == 16) png_set_swap(p.png);
+    if (!grey) {
+      png_set_gray_to_rgb(p.png);
+      png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
+    }
+    p.interlaced = png_set_interlace_handling(p.png) > 1;
+    png_read_update_info(p.png, p.info);
+  } else {
+    fail(std::string("corrupt PNG: ") + p.errors.message);
+  }
+  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * (header_.depth / 8);
   // Interlaced images arrive in passes over the whole image; others a row at a time.
   std::vector<uint8_t> buffer(p.interlaced ? row_bytes * height : row_bytes);
   std::vector<png_bytep> rows(p.interlaced ? height : 1);
@@ -321,10 +322,10 @@ namespace {
 // combined from the strips'. The result is the zlib stream of the IDATs.
 class StripEncoder {
  public:
-  StripEncoder(int width, int height, int depth, int channels, const uint8_t* first_row, size_t stride, int level,
-               bool reuse)
-      : width_(width), height_(height), depth_(depth), channels_(channels), first_row_(first_row), stride_(stride),
-        level_(level), reuse_(reuse), row_bytes_(size_t(width) * channels * (depth / 8)) {}
+  StripEncoder(int width, int height, int depth, const PngOptions& options, const uint8_t* first_row, size_t stride)
+      : width_(width), height_(height), depth_(depth), channels_(options.channels), samples_(options.samples),
+        first_row_(first_row), stride_(stride), level_(options.compression), reuse_(options.consume_rows),
+        room_before_(options.room_before), row_bytes_(size_t(width) * channels_ * (depth / 8)) {}
 
   std::string encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
@@ -368,13 +369,17 @@ class StripEncoder {
   // of several threads) and compresses some times faster than zlib at a
   // like size. With `reuse`, rows no longer than the source's go over the
   // source's own (each filtered row ends before the next source row
-  // starts, and each source row is copied before its place is written).
+  // starts, and each source row is copied before its place is written);
+  // longer rows start as far before the source as their excess over all
+  // rows, within the room there, so that each again ends before the next
+  // source row.
   std::string whole(bool reuse) const {
     const size_t line = row_bytes_ + 1;
-    const bool in_place = reuse && line <= stride_;
+    const size_t before = line > stride_ ? (line - stride_) * size_t(height_) : 0;
+    const bool in_place = reuse && before <= room_before_;
     std::unique_ptr<uint8_t, void (*)(void*)> raw(
         in_place ? nullptr : static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
-    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) : raw.get();
+    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) - before : raw.get();
     if (!filtered) throw std::runtime_error("out of memory");
     std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
     std::vector<uint8_t> candidates[5];
@@ -400,7 +405,7 @@ class StripEncoder {
   // samples big-endian.
   void file_row(int y, uint8_t* out) const {
     const uint8_t* row = first_row_ + size_t(y) * stride_;
-    if (depth_ == 8 && channels_ == 4) {
+    if (depth_ == 8 && channels_ == samples_) {
       std::memcpy(out, row, row_bytes_);
       return;
     }
@@ -416,6 +421,13 @@ class StripEncoder {
       if (sizeof(Sample) == 2) *out++ = uint8_t(v >> 8);
       *out++ = uint8_t(v);
     };
+    if (samples_ == 1) {
+      for (int x = 0; x < width_; ++x, ++rgba) {
+        for (int c = 0; c < (channels_ <= 2 ? 1 : 3); ++c) put(*rgba);
+        if (channels_ == 2 || channels_ == 4) put(Sample(~Sample(0)));
+      }
+      return;
+    }
     for (int x = 0; x < width_; ++x, rgba += 4) {
       if (channels_ <= 2) {
         put((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
@@ -489,11 +501,12 @@ class StripEncoder {
     deflateEnd(&z);
   }
 
-  int width_, height_, depth_, channels_;
+  int width_, height_, depth_, channels_, samples_;
   const uint8_t* first_row_;
   size_t stride_;
   int level_;
   bool reuse_;
+  size_t room_before_;
   size_t row_bytes_;
 };
 
@@ -510,9 +523,7 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
                        const PngOptions& options) {
   std::string data;
   try {
-    data = StripEncoder(width, height, depth, options.channels, first_row, stride, options.compression,
-                        options.consume_rows)
-               .encode(options.threads);
+    data = StripEncoder(width, height, depth, options, first_row, stride).encode(options.threads);
   } catch (const std::runtime_error& e) {
     return e.what();
   }

@@ -89,6 +89,8 @@ class Resizer {
   // format, RGBA_UNORM_INT8 otherwise. Its image has a byte a row of room
   // before it (TexelImage::room_before).
   const Format& output_format() const { return *output_format_; }
+  // Whether the rows are filtered as they arrive (store_rows).
+  bool streams() const { return streams_; }
   // Whether the linear filter reduces an axis, filtered by area there.
   bool reduces() const { return settings_.filter == Filter::Linear && (area_x_ || area_y_); }
   // The size of the source once turned as the orientation says.

@@ -359,15 +359,16 @@ int run(const Options& options) {
 
   if (!options.quiet) {
     double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;
+    char split[64] = "filtered as the rows arrived";
+    if (!resizer.streams()) std::snprintf(split, sizeof split, "store %.4f s, filter %.4f s", resizer.store_seconds(), filter);
     std::fprintf(stderr,
                  "texelkit-resample: wrote %s: %dx%d -> %dx%d, %s, %s %s, %s alpha, %d channels, %d-bit, %d threads%s%s; "
-                 "resize %.4f s (%s %.4f s, filter %.4f s), %.2f Mpixels out (%.1f Mpixels/s)\n",
+                 "resize %.4f s (%s), %.2f Mpixels out (%.1f Mpixels/s)\n",
                  out.is_stdout() ? "standard output" : options.out.c_str(), header.width, header.height, width, height,
                  format->name, filter_name(options.filter), address_name(options.address),
                  options.premultiply ? "premultiplied" : "stored", png.channels, settings.depth, options.threads,
                  orientation != 1 ? ", turned by its orientation" : "", resizer.reduces() ? ", area reduction" : "",
-                 seconds, resizer.streams() ? "store and filter as the rows arrived" : "store", resizer.store_seconds(),
-                 filter, mpixels, seconds > 0 ? mpixels / seconds : 0.0);
+                 seconds, split, mpixels, seconds > 0 ? mpixels / seconds : 0.0);
   }
   return kExitOk;
 }

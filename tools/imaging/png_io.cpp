@@ -448,20 +448,27 @@ class StripEncoder {
     for (int type = 0; type < 5; ++type) {
       uint8_t* out = candidates[type].data();
       out[0] = uint8_t(type);
-      unsigned long sum = 0;
-      for (size_t i = 0; i < n; ++i) {
-        int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0, predicted = 0;
-        if (type == 1) predicted = a;
-        else if (type == 2) predicted = b;
-        else if (type == 3) predicted = (a + b) / 2;
-        else if (type == 4) {
-          int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        }
-        uint8_t v = uint8_t(row[i] - predicted);
-        out[i + 1] = v;
-        sum += v < 128 ? v : 256 - v;
+      // Each type in a loop of its own, the bytes of a pixel's left
+      // neighbours (zeros before the row) apart, so that the loops run on
+      // vectors.
+      auto each = [&](auto predicted) {
+        for (size_t i = 0; i < bpp && i < n; ++i) out[i + 1] = uint8_t(row[i] - predicted(0, above[i], 0));
+        for (size_t i = bpp; i < n; ++i) out[i + 1] = uint8_t(row[i] - predicted(row[i - bpp], above[i], above[i - bpp]));
+      };
+      switch (type) {
+        case 0: each([](int, int, int) { return 0; }); break;
+        case 1: each([](int a, int, int) { return a; }); break;
+        case 2: each([](int, int b, int) { return b; }); break;
+        case 3: each([](int a, int b, int) { return (a + b) / 2; }); break;
+        default:
+          each([](int a, int b, int c) {
+            int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          });
       }
+      // The sum of the bytes' magnitudes as signed values.
+      unsigned sum = 0;
+      for (size_t i = 1; i <= n; ++i) sum += out[i] < 128 ? out[i] : 256u - out[i];
       if (sum < best_sum) best_sum = sum, best = out;
     }
   }

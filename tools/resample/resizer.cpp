@@ -275,6 +275,14 @@ tk_float4 rounded_to(tk_float4 v, float quantum) {
   return v;
 }
 
+// Per channel the value from rounded rows where it lies within `limit` of
+// the exact one, else the exact one.
+float closest(float exact, float rounded, float limit) { return std::fabs(rounded - exact) <= limit ? rounded : exact; }
+tk_float4 closest(tk_float4 exact, tk_float4 rounded, float limit) {
+  for (int c = 0; c < 4; ++c) exact[c] = closest(exact[c], rounded[c], limit);
+  return exact;
+}
+
 // A row of texels decoded by the format's load entry, the decoding its
 // reads apply.
 template <class Pixel>
@@ -283,9 +291,11 @@ void load_row(const Format& format, const uint8_t* texels, int width, Pixel* out
 }
 
 // A decoded row (nullptr: the border row) filtered across by the column
-// taps into `out`; with a quantum q the sums rounded to multiples of 1 / q.
+// taps into `out`; with a quantum q the sums rounded to multiples of 1 / q,
+// with `both` the exact sums first and then the rounded ones.
 template <class Pixel>
-void filter_across(const Pixel* decoded, const KernelTaps& columns, Pixel border, float quantum, Pixel* out) {
+void filter_across(const Pixel* decoded, const KernelTaps& columns, Pixel border, float quantum, bool both,
+                   Pixel* out) {
   const size_t count = columns.first.size() - 1;
   for (size_t i = 0; i < count; ++i) {
     Pixel sum = Pixel{};
@@ -293,7 +303,8 @@ void filter_across(const Pixel* decoded, const KernelTaps& columns, Pixel border
       int k = columns.index[t];
       sum += (decoded && k >= 0 ? decoded[k] : border) * columns.weight[t];
     }
-    out[i] = quantum > 0.0f ? rounded_to(sum, quantum) : sum;
+    if (both) out[count + i] = rounded_to(sum, quantum);
+    out[i] = quantum > 0.0f && !both ? rounded_to(sum, quantum) : sum;
   }
 }
 
@@ -315,10 +326,10 @@ void filter_down(const Pixel* const* sources, const float* weights, int taps, in
 template <class Pixel>
 class FilteredRows {
  public:
-  FilteredRows(const TexelImage& image, const KernelTaps& columns, Pixel border, int rows, float quantum)
-      : image_(image), columns_(columns), border_(border), quantum_(quantum), slots_(size_t(rows)),
+  FilteredRows(const TexelImage& image, const KernelTaps& columns, Pixel border, int rows, float quantum, bool both)
+      : image_(image), columns_(columns), border_(border), quantum_(quantum), both_(both), slots_(size_t(rows)),
         decoded_(size_t(image.width())) {
-    for (Slot& slot : slots_) slot.texels.resize(columns.first.size() - 1);
+    for (Slot& slot : slots_) slot.texels.resize((columns.first.size() - 1) * (both ? 2 : 1));
   }
   // The filtered row y (-1: the border row), valid until the next call of
   // begin().
@@ -334,7 +345,7 @@ class FilteredRows {
     }
     victim->y = y;
     if (y >= 0) load_row(image_.format(), image_.texel(0, y), image_.width(), decoded_.data());
-    filter_across(y >= 0 ? decoded_.data() : nullptr, columns_, border_, quantum_, victim->texels.data());
+    filter_across(y >= 0 ? decoded_.data() : nullptr, columns_, border_, quantum_, both_, victim->texels.data());
     victim->used = stamp_;
     return victim->texels.data();
   }
@@ -349,6 +360,7 @@ class FilteredRows {
   const KernelTaps& columns_;
   Pixel border_;
   float quantum_;
+  bool both_;
   std::vector<Slot> slots_;
   std::vector<Pixel> decoded_;
   long long stamp_ = 0;
@@ -361,9 +373,29 @@ class FilteredRows {
 struct KernelPlan {
   KernelTaps columns, rows;
   float quantum;  // the rows across rounded to multiples of 1 / quantum; 0: kept
+  // The rows across kept both exact and rounded (a row of each, one after
+  // the other), each output channel from the rounded rows where that lies
+  // within half a code (`limit`) of the exact value.
+  bool both;
+  float limit;
   float nudge;    // added to colour before the output's rounding
   bool premultiply;  // the output divides colour by alpha
 };
+
+namespace {
+
+// An output row from its sums down the columns (the exact ones, then with
+// plan.both the rounded rows' ones).
+template <class Pixel>
+void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel nudge, const StoreOutput& store,
+               uint8_t* texel, int bytes) {
+  for (int x = 0; x < width; ++x, texel += bytes) {
+    Pixel c = plan.both ? closest(sum[x], sum[width + x], plan.limit) : sum[x];
+    store(colour_of(c + nudge), texel);
+  }
+}
+
+}  // namespace
 
 // The kernel filters on rows as they are stored: each stored row decoded
 // and filtered across at once, each output row filtered down as soon as
@@ -397,13 +429,13 @@ class KernelStream : public Resizer::Stream {
       }
     // From there on: the lowest source row any later output row takes.
     for (int y = heights - 1; y > 0; --y) lowest_[y - 1] = std::min(lowest_[y - 1], lowest_[y]);
-    border_row_.resize(plan.columns.first.size() - 1);
-    filter_across<Pixel>(nullptr, plan.columns, border, plan.quantum, border_row_.data());
+    border_row_.resize((plan.columns.first.size() - 1) * (plan.both ? 2 : 1));
+    filter_across<Pixel>(nullptr, plan.columns, border, plan.quantum, plan.both, border_row_.data());
     workers_.resize(size_t(threads));
   }
 
   void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
-    const size_t across = plan_.columns.first.size() - 1;
+    const size_t across = (plan_.columns.first.size() - 1) * (plan_.both ? 2 : 1);
     if (filtered_.size() < size_t(first_y + count)) filtered_.resize(size_t(first_y + count));
     for (int y = first_y; y < first_y + count; ++y) {
       if (!spare_.empty()) {
@@ -419,7 +451,7 @@ class KernelStream : public Resizer::Stream {
       bool translucent = false;  // never: the file has no alpha
       resizer.store_row_to(samples + size_t(i) * stride, w.texels.data(), format_.bytes, translucent);
       load_row(format_, w.texels.data(), source_width_, w.decoded.data());
-      filter_across(w.decoded.data(), plan_.columns, border_, plan_.quantum, filtered_[first_y + i].data());
+      filter_across(w.decoded.data(), plan_.columns, border_, plan_.quantum, plan_.both, filtered_[first_y + i].data());
     });
     arrived_ = first_y + count;
     // The output rows whose source rows have all arrived.
@@ -439,10 +471,9 @@ class KernelStream : public Resizer::Stream {
         int k = plan_.rows.index[t0 + t];
         w.sources[t] = k >= 0 ? filtered_[k].data() : border_row_.data();
       }
-      w.sum.resize(size_t(width));
-      filter_down(w.sources.data(), &plan_.rows.weight[t0], taps, width, w.sum.data());
-      uint8_t* texel = out_.texel(0, y);
-      for (int x = 0; x < width; ++x, texel += bytes) store(colour_of(w.sum[x] + nudge), texel);
+      w.sum.resize(size_t(width) * (plan_.both ? 2 : 1));
+      filter_down(w.sources.data(), &plan_.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
+      write_output_row(plan_, w.sum.data(), width, nudge, store, out_.texel(0, y), bytes);
       progress_.add(width);
     });
     next_ = ready;
@@ -738,12 +769,21 @@ void Resizer::plan_for_opacity(bool translucent) {
   // Kernels with negative lobes would pass one code, and translucent
   // (premultiplied) and linear-light values need their precision: those
   // keep it.
-  const bool rounded = settings_.filter == Filter::Bilinear && !translucent && !is_srgb(*settings_.format);
-  plan.quantum = !rounded ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  // Bicubic and Lanczos keep the exact rows beside the rounded ones: each
+  // output channel takes the value from the rounded rows where that lies
+  // within half a code of the exact one (rounded, within 1 code of it), else
+  // the exact value. The rounded rows' values are most of them and compress
+  // as the common tools' do (a magnified photo's PNG a tenth smaller, a grey
+  // one's a sixth).
+  const bool opaque = !translucent && !is_srgb(*settings_.format);
+  const bool rounded = opaque && settings_.filter == Filter::Bilinear;
+  plan.both = opaque && !rounded;
+  plan.quantum = !opaque ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  plan.limit = plan.both ? 0.5f / plan.quantum : 0.0f;
   // There the output's halves round up as well (a 4096th of a code's
   // nudge, far less than any value's distance from a half but at one):
   // ties broken one way keep the rows' regular patterns.
-  plan.nudge = rounded ? 1.0f / (plan.quantum * 4096.0f) : 0.0f;
+  plan.nudge = opaque ? 1.0f / (plan.quantum * 4096.0f) : 0.0f;
   // Colour over an alpha of 1 is the colour: only translucent images divide.
   plan.premultiply = settings_.premultiply && translucent;
 }
@@ -772,16 +812,16 @@ void Resizer::run_kernels() {
       [&](int worker, int y) {
         Worker& w = workers[worker];
         if (!w.rows) {
-          w.rows = std::make_unique<FilteredRows<Pixel>>(from, plan.columns, border, plan.rows.widest + 1, plan.quantum);
+          w.rows = std::make_unique<FilteredRows<Pixel>>(from, plan.columns, border, plan.rows.widest + 1, plan.quantum,
+                                                         plan.both);
           w.sources.resize(size_t(plan.rows.widest));
-          w.sum.resize(size_t(width));
+          w.sum.resize(size_t(width) * (plan.both ? 2 : 1));
         }
         w.rows->begin();
         const int t0 = plan.rows.first[y], taps = plan.rows.first[y + 1] - t0;
         for (int t = 0; t < taps; ++t) w.sources[t] = w.rows->row(plan.rows.index[t0 + t]);
-        filter_down(w.sources.data(), &plan.rows.weight[t0], taps, width, w.sum.data());
-        uint8_t* texel = out.texel(0, y);
-        for (int x = 0; x < width; ++x, texel += bytes) store(colour_of(w.sum[x] + nudge), texel);
+        filter_down(w.sources.data(), &plan.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
+        write_output_row(plan, w.sum.data(), width, nudge, store, out.texel(0, y), bytes);
         progress_->add(width);
       },
       batch);

@@ -74,7 +74,7 @@ struct Options {
   bool quiet = false;
   long long max_pixels = ReadLimits().max_pixels;
   int threads = 0;
-  int compression = 6;
+  int compression = -1;  // -1: the default, by the output's depth
   int quality = 0;  // 0: PNG unless OUT ends in .jpg or .jpeg (then 90)
 };
 
@@ -345,7 +345,10 @@ int run(const Options& options) {
   png.channels = channels;
   png.samples = grey ? 1 : 4;
   png.room_before = result.room_before();
-  png.compression = options.compression;
+  // 16-bit samples' low bytes are mostly noise, which the higher levels
+  // search for matches in vain: level 1 takes half the time for about 1 %
+  // more bytes.
+  png.compression = options.compression >= 0 ? options.compression : settings.depth == 16 ? 1 : 6;
   png.threads = options.threads;
   png.icc = header.icc;
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);

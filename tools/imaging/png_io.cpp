@@ -322,14 +322,25 @@ namespace {
 // combined from the strips'. The result is the zlib stream of the IDATs.
 class StripEncoder {
  public:
+  // The zlib stream: built from strips in a string, or one whole buffer.
+  struct Deflated {
+    std::string strips;
+    std::unique_ptr<char, void (*)(void*)> whole{nullptr, std::free};
+    size_t whole_size = 0;
+    const char* data() const { return whole ? whole.get() : strips.data(); }
+    size_t size() const { return whole ? whole_size : strips.size(); }
+  };
+
   StripEncoder(int width, int height, int depth, const PngOptions& options, const uint8_t* first_row, size_t stride)
       : width_(width), height_(height), depth_(depth), channels_(options.channels), samples_(options.samples),
         first_row_(first_row), stride_(stride), level_(options.compression), reuse_(options.consume_rows),
         room_before_(options.room_before), row_bytes_(size_t(width) * channels_ * (depth / 8)) {}
 
-  std::string encode(int threads) {
+  Deflated encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
     if (strips == 1 && level_ > 0) return whole(reuse_);
+    Deflated result;
+    std::string& stream = result.strips;
     std::vector<Strip> parts(strips);
     std::vector<std::thread> pool;
     for (int i = 0; i < strips; ++i) {
@@ -338,7 +349,6 @@ class StripEncoder {
       else compress(parts[i], y0, y1, true);
     }
     for (std::thread& t : pool) t.join();
-    std::string stream;
     // CMF: deflate with a 32 KiB window; FLG: the level class, and a check
     // making the pair a multiple of 31.
     unsigned cmf = 0x78, flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
@@ -353,7 +363,7 @@ class StripEncoder {
       adler = adler32_combine(adler, part.adler, part.length);
     }
     for (int shift = 24; shift >= 0; shift -= 8) stream += char((adler >> shift) & 0xFF);
-    return stream;
+    return result;
   }
 
  private:
@@ -373,7 +383,7 @@ class StripEncoder {
   // longer rows start as far before the source as their excess over all
   // rows, within the room there, so that each again ends before the next
   // source row.
-  std::string whole(bool reuse) const {
+  Deflated whole(bool reuse) const {
     const size_t line = row_bytes_ + 1;
     const size_t before = line > stride_ ? (line - stride_) * size_t(height_) : 0;
     const bool in_place = reuse && before <= room_before_;
@@ -398,7 +408,14 @@ class StripEncoder {
     size_t size = out ? libdeflate_zlib_compress(compressor, filtered, line * height_, out.get(), bound) : 0;
     libdeflate_free_compressor(compressor);
     if (!size) throw std::runtime_error("out of memory");
-    return std::string(out.get(), size);
+    // The compressed bytes stay where they were written (a copy would hold
+    // them twice at once).
+    Deflated result;
+    result.whole_size = size;
+    char* shrunk = static_cast<char*>(std::realloc(out.get(), size));
+    if (shrunk) out.release();
+    result.whole.reset(shrunk ? shrunk : out.release());
+    return result;
   }
 
   // The row in file order: the file's channels of the RGBA samples, 16-bit
@@ -528,7 +545,7 @@ bool profile_fits(const std::string& icc, int channels) {
 // the reason of the failure.
 std::string encode_png(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
                        const PngOptions& options) {
-  std::string data;
+  StripEncoder::Deflated data;
   try {
     data = StripEncoder(width, height, depth, options, first_row, stride).encode(options.threads);
   } catch (const std::runtime_error& e) {

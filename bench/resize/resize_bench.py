@@ -12,8 +12,8 @@ command that reads the PNG, resizes it and writes a PNG), in one sitting:
   MAGICK_THREAD_LIMIT=1) and on all CPUs, each the median of --reps runs
   after one untimed run, the sides' order alternating from case to case;
   the peak resident memory (from /usr/bin/time) of the one-CPU runs, the
-  output files' sizes (texelkit and Pillow at zlib level 6, ImageMagick's
-  default);
+  output files' sizes (each side's default deflate level: 6 for Pillow and
+  texelkit's 8-bit outputs, 1 for its 16-bit ones, ImageMagick's own);
 - differences of the outputs in 8-bit codes of premultiplied colour
   (c * a / 255) and alpha (16-bit outputs by their high bytes): largest,
   mean and 99th percentile against each peer's same-named filter.

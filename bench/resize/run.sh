@@ -12,6 +12,7 @@ build=${TEXELKIT_BUILD_DIR:-$root/build}
 cpu=12
 reps=3
 quick=()
+command="bench/resize/run.sh${*:+ $*}"  # as the table's note names it
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpu) cpu=$2; shift ;;
@@ -31,4 +32,4 @@ mkdir -p "$work"
 "$root/bench/resize/make_images.sh" "$work/images"
 /usr/bin/python3 "$root/bench/resize/resize_bench.py" --tool "$build/tools/resample/texelkit-resample" \
   --images "$work/images" --work "$work/out" --cpu "$cpu" --reps "$reps" "${quick[@]}" \
-  --markdown "$root/bench/results/resize.md" --readme "$root/docs/performance.md"
+  --markdown "$root/bench/results/resize.md" --readme "$root/docs/performance.md" --command "$command"

@@ -213,10 +213,6 @@ void stored_of(int orientation, int w, int h, int x, int y, int& sx, int& sy) {
   }
 }
 
-std::string exif(int orientation) {
-  return std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) + std::string(6, '\0');
-}
-
 // Every orientation of a PNG's eXIf chunk turns the image as it says, and
 // --no-autorotate keeps it as stored; a JPEG's EXIF block turns it too.
 TEST(ImageForm, AppliesTheExifOrientation) {
@@ -224,7 +220,7 @@ TEST(ImageForm, AppliesTheExifOrientation) {
   const int w = 5, h = 3;
   std::string rows = samples(w, h, 3, 8);
   for (int orientation = 1; orientation <= 8; ++orientation) {
-    write_file(dir.path("in.png"), with_chunk(png_bytes(w, h, 8, 2, rows), "eXIf", exif(orientation)));
+    write_file(dir.path("in.png"), with_chunk(png_bytes(w, h, 8, 2, rows), "eXIf", exif_block(orientation)));
     for (bool autorotate : {true, false}) {
       std::vector<std::string> options{"--filter", "nearest"};
       if (!autorotate) options.push_back("--no-autorotate");
@@ -245,7 +241,7 @@ TEST(ImageForm, AppliesTheExifOrientation) {
   std::vector<uint8_t> rgb;
   for (int i = 0; i < 24 * 16; ++i) rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
   std::string jpeg = jpeg_bytes(24, 16, 3, rgb);
-  std::string app1 = std::string("Exif\0\0", 6) + exif(6);
+  std::string app1 = std::string("Exif\0\0", 6) + exif_block(6);
   jpeg = jpeg.substr(0, 2) + "\xFF\xE1" + char(0) + char(app1.size() + 2) + app1 + jpeg.substr(2);
   write_file(dir.path("in.jpg"), jpeg);
   resample(dir.path("in.jpg"), dir.path("turned.png"), {"--filter", "nearest"});
@@ -308,7 +304,7 @@ TEST(ImageForm, WritesJpegOnRequest) {
 // read beyond): the orientation where the entry is whole, 1 otherwise.
 TEST(ExifOrientation, ReadsNothingPastTheBlock) {
   for (bool big_endian : {true, false}) {
-    std::string block = big_endian ? exif(6) : std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    std::string block = big_endian ? exif_block(6) : std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
     for (size_t n = 0; n <= block.size(); ++n) {
       std::vector<uint8_t> bytes(block.begin(), block.begin() + long(n));
       int orientation = tkimg::exif_orientation(bytes.data(), bytes.size());

@@ -195,9 +195,11 @@ TEST(InputFile, NamesTheFormatAndTheReason) {
   bad_ihdr_crc[29] ^= 1;  // the IHDR CRC
   bad_data[idat_data_offset() + 2] ^= 0x55;
   // Headers claiming 100000 x 100000 and 20000 x 20000 RGB pixels (stored
-  // in 4 bytes: alpha would take 8), with valid CRCs.
+  // in 4 bytes: alpha would take 8), with valid CRCs; the linear filter
+  // holds the whole source (the kernels take an RGB image's rows as they
+  // arrive).
   std::string huge = png_bytes(100000, 100000, 8, 2, "");
-  const std::vector<std::string> raised = {"--max-pixels", "100000000000"};
+  const std::vector<std::string> raised = {"--max-pixels", "100000000000", "--filter", "linear"};
   const Case cases[] = {
       {"IDAT CRC", bad_crc, {"corrupt PNG: IDAT: CRC error"}, {}},
       {"IHDR CRC", bad_ihdr_crc, {"corrupt PNG: IHDR: CRC error"}, {}},

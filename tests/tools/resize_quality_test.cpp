@@ -264,6 +264,36 @@ void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.filter << " " << 
 
 class SeparableKernel : public ::testing::TestWithParam<KernelCase> {};
 
+// How a test image goes in: as RGBA (translucent on its right, or
+// opaque), as an RGB or a grey file (rows taken as they arrive, in batches
+// of 16 and 24 rows on one and three threads), or as a grey file stored a
+// half turn round with an EXIF orientation that turns it back (held whole).
+enum class Kind { Translucent, Opaque, Rgb, Grey, GreyTurned };
+const char* kind_name(Kind kind) {
+  const char* names[] = {"translucent", "opaque", "RGB", "grey", "grey turned"};
+  return names[int(kind)];
+}
+
+// The image of `kind` as a PNG file, its pixels those of `pixel` once
+// turned (grey: channel 0).
+std::string kind_png(Kind kind, const Png& image) {
+  if (kind == Kind::Translucent || kind == Kind::Opaque) {
+    ScratchDir dir;
+    save_png(dir.path("in.png"), image);
+    return read_file(dir.path("in.png"));
+  }
+  const int w = image.width, h = image.height;
+  const bool turned = kind == Kind::GreyTurned, rgb = kind == Kind::Rgb;
+  std::string rows;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = turned ? image.at(w - 1 - x, h - 1 - y) : image.at(x, y);
+      rows.append(reinterpret_cast<const char*>(p), rgb ? 3 : 1);
+    }
+  std::string png = png_bytes(w, h, 8, rgb ? 2 : 0, rows);
+  return turned ? with_chunk(png, "eXIf", exif_block(3)) : png;
+}
+
 // Each output pixel, premultiplied, within 1 code of the kernel's sum over
 // the premultiplied input (saturated to the codes), magnified and reduced.
 // Bilinear rounds an opaque image's rows to codes after the pass across:
@@ -272,12 +302,23 @@ class SeparableKernel : public ::testing::TestWithParam<KernelCase> {};
 TEST_P(SeparableKernel, MatchesTheKernelReference) {
   const KernelCase& c = GetParam();
   const int w = 40, h = 30;
-  for (bool opaque : {false, true}) {
+  for (Kind kind : {Kind::Translucent, Kind::Opaque, Kind::Rgb, Kind::Grey, Kind::GreyTurned}) {
+    const bool grey = kind == Kind::Grey || kind == Kind::GreyTurned;
     Png in = make_png(w, h, [&](int x, int y, uint8_t* p) {
       for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(y < 10 ? ((x / 3 + y + ch) & 1) * 255 : mix(x, y, ch) & 0xFF);
-      p[3] = uint8_t(x < 30 || opaque ? 255 : 40 + 20 * (x - 30));
+      p[3] = uint8_t(x < 30 || kind != Kind::Translucent ? 255 : 40 + 20 * (x - 30));
+      if (grey) p[1] = p[2] = p[0];
     });
-    Png out = resample(in, {"--size", std::to_string(c.width) + "x" + std::to_string(c.height), "--filter", c.filter});
+    ScratchDir dir;
+    write_file(dir.path("in.png"), kind_png(kind, in));
+    std::vector<std::string> args{dir.path("in.png"), dir.path("out.png"), "--size",
+                                  std::to_string(c.width) + "x" + std::to_string(c.height), "--filter", c.filter};
+    if (kind == Kind::Rgb || kind == Kind::Grey) args.insert(args.end(), {"--threads", kind == Kind::Rgb ? "1" : "3"});
+    RunResult run = run_tool(TK_RESAMPLE, args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    if (grey) ASSERT_NE(run.err.find("R_UNORM_INT8"), std::string::npos) << "not through one channel: " << run.err;
+    Png out;
+    ASSERT_TRUE(load_png(dir.path("out.png"), out));
     ASSERT_EQ(out.width, c.width);
     ASSERT_EQ(out.height, c.height);
     double largest = 0;
@@ -299,14 +340,12 @@ TEST_P(SeparableKernel, MatchesTheKernelReference) {
           double expected = ch == 3 ? alpha : alpha > 0 ? std::min(alpha, std::max(0.0, sum)) : 0.0;
           const uint8_t* o = out.at(ox, oy);
           double got = ch == 3 ? o[3] : o[ch] * o[3] / 255.0;
-          ASSERT_NEAR(got, expected, bound) << (opaque ? "opaque " : "") << "pixel (" << ox << ", " << oy
-                                            << ") channel " << ch;
+          ASSERT_NEAR(got, expected, bound) << kind_name(kind) << " pixel (" << ox << ", " << oy << ") channel " << ch;
           largest = std::max(largest, std::fabs(got - expected));
         }
       }
     }
-    std::printf("%s %dx%d%s: largest difference %.3f codes\n", c.filter, c.width, c.height, opaque ? " opaque" : "",
-                largest);
+    std::printf("%s %dx%d %s: largest difference %.3f codes\n", c.filter, c.width, c.height, kind_name(kind), largest);
   }
 }
 

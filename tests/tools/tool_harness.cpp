@@ -163,6 +163,10 @@ size_t idat_crc_offset(const std::string& png) {
   return idat_data_offset() + length;
 }
 
+std::string exif_block(int orientation) {
+  return std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) + std::string(6, '\0');
+}
+
 std::string with_chunk(const std::string& png, const char* type, const std::string& data) {
   std::string chunk;
   put_chunk(chunk, type, data);

@@ -60,6 +60,9 @@ size_t idat_data_offset();
 size_t idat_crc_offset(const std::string& png);
 // The PNG with a chunk of `type` inserted after IHDR.
 std::string with_chunk(const std::string& png, const char* type, const std::string& data);
+// A big-endian EXIF block (TIFF structure) whose one tag is the
+// orientation, 1 to 8.
+std::string exif_block(int orientation);
 // The data of the file's first chunk of `type`; false when it has none.
 bool find_chunk(const std::string& png, const char* type, std::string& data);
 // A baseline JPEG of width x height pixels of `channels` 8-bit samples

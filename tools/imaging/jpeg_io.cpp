@@ -133,24 +133,24 @@ void ImageReader::open_jpeg() {
                  info.density_unit != 0};
   }
   check_pixels();
-  info.out_color_space = j.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+}
+
+void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)>& row, bool grey) {
+  Jpeg& j = *jpeg_;
+  jpeg_decompress_struct& info = j.info;
+  info.out_color_space = j.cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
   // A progressive image keeps its coefficients whole: within the pixel
   // limit, and never paged out (this build has no backing store).
   info.mem->max_memory_to_use = 1536L << 20;
-  ok = false;
+  bool ok = false;
   if (setjmp(j.errors.jump) == 0) {
     jpeg_start_decompress(&info);
     ok = true;
   }
   if (!ok) fail(std::string("corrupt JPEG: ") + j.errors.message);
-}
-
-void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)>& row) {
-  Jpeg& j = *jpeg_;
   const int width = header_.width, height = header_.height;
-  std::vector<JOCTET> samples(size_t(width) * 4);
+  std::vector<JOCTET> samples(size_t(width) * (grey ? 1 : 4));
   JSAMPROW rows[1] = {samples.data()};
-  bool ok = true;
   // The row callback runs between libjpeg calls, so that a C++ exception
   // from it crosses no libjpeg frame.
   for (int y = 0; y < height && ok; ++y) {
@@ -205,10 +205,16 @@ struct WriteErrors {
   std::longjmp(errors->jump, 1);
 }
 
-// Row y of the RGBA samples as the JPEG's grey or RGB bytes.
+// Row y of the RGBA (or grey, samples 1) samples as the JPEG's grey or RGB
+// bytes.
 template <class Sample>
-void jpeg_row(const Sample* rgba, int width, bool grey, JOCTET* out) {
+void jpeg_row(const Sample* rgba, int width, int samples, bool grey, JOCTET* out) {
   auto byte = [](unsigned v) { return JOCTET(sizeof(Sample) == 2 ? (v * 255u + 32767u) / 65535u : v); };
+  if (samples == 1) {
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < (grey ? 1 : 3); ++c) *out++ = byte(rgba[x]);
+    return;
+  }
   for (int x = 0; x < width; ++x, rgba += 4) {
     if (grey) {
       *out++ = byte((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
@@ -258,8 +264,8 @@ std::string encode_jpeg(FILE* file, int width, int height, int depth, const uint
   // The row conversion runs between libjpeg calls.
   for (; reason.empty() && y < height; ++y) {
     const uint8_t* samples = first_row + size_t(y) * stride;
-    if (depth == 16) jpeg_row(reinterpret_cast<const uint16_t*>(samples), width, grey, row.data());
-    else jpeg_row(samples, width, grey, row.data());
+    if (depth == 16) jpeg_row(reinterpret_cast<const uint16_t*>(samples), width, options.samples, grey, row.data());
+    else jpeg_row(samples, width, options.samples, grey, row.data());
     if (setjmp(errors.jump) == 0) jpeg_write_scanlines(&info, rows, 1);
     else reason = errors.message;
   }

@@ -177,18 +177,6 @@ void ImageReader::open_png() {
     fail(std::string("corrupt PNG: ") + p.errors.message);
   }
   check_pixels();
-  bool interlaced = false;
-  if (setjmp(png_jmpbuf(p.png)) == 0) {
-    png_set_expand(p.png);
-    png_set_gray_to_rgb(p.png);
-    if (h.depth == 16) png_set_swap(p.png);
-    png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
-    interlaced = png_set_interlace_handling(p.png) > 1;
-    png_read_update_info(p.png, p.info);
-  } else {
-    fail(std::string("corrupt PNG: ") + p.errors.message);
-  }
-  p.interlaced = interlaced;
 }
 
 ImageReader::~ImageReader() {
@@ -197,15 +185,28 @@ ImageReader::~ImageReader() {
   if (close_file_) std::fclose(input_.file);
 }
 
-void ImageReader::read(const std::function<void(int y, const void* samples)>& row) {
-  if (jpeg_) read_jpeg(row);
-  else read_png(row);
+void ImageReader::read(const std::function<void(int y, const void* samples)>& row, bool grey) {
+  grey = grey && header_.channels == 1;
+  if (jpeg_) read_jpeg(row, grey);
+  else read_png(row, grey);
 }
 
-void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row) {
+void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row, bool grey) {
   const int width = header_.width, height = header_.height;
   Png& p = *png_;
-  const size_t row_bytes = size_t(width) * 4 * (header_.depth / 8);
+  if (setjmp(png_jmpbuf(p.png)) == 0) {
+    png_set_expand(p.png);
+    if (header_.depth == 16) png_set_swap(p.png);
+    if (!grey) {
+      png_set_gray_to_rgb(p.png);
+      png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
+    }
+    p.interlaced = png_set_interlace_handling(p.png) > 1;
+    png_read_update_info(p.png, p.info);
+  } else {
+    fail(std::string("corrupt PNG: ") + p.errors.message);
+  }
+  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * (header_.depth / 8);
   // Interlaced images arrive in passes over the whole image; others a row at a time.
   std::vector<uint8_t> buffer(p.interlaced ? row_bytes * height : row_bytes);
   std::vector<png_bytep> rows(p.interlaced ? height : 1);
@@ -321,14 +322,25 @@ namespace {
 // combined from the strips'. The result is the zlib stream of the IDATs.
 class StripEncoder {
  public:
-  StripEncoder(int width, int height, int depth, int channels, const uint8_t* first_row, size_t stride, int level,
-               bool reuse)
-      : width_(width), height_(height), depth_(depth), channels_(channels), first_row_(first_row), stride_(stride),
-        level_(level), reuse_(reuse), row_bytes_(size_t(width) * channels * (depth / 8)) {}
+  // The zlib stream: built from strips in a string, or one whole buffer.
+  struct Deflated {
+    std::string strips;
+    std::unique_ptr<char, void (*)(void*)> whole{nullptr, std::free};
+    size_t whole_size = 0;
+    const char* data() const { return whole ? whole.get() : strips.data(); }
+    size_t size() const { return whole ? whole_size : strips.size(); }
+  };
 
-  std::string encode(int threads) {
+  StripEncoder(int width, int height, int depth, const PngOptions& options, const uint8_t* first_row, size_t stride)
+      : width_(width), height_(height), depth_(depth), channels_(options.channels), samples_(options.samples),
+        first_row_(first_row), stride_(stride), level_(options.compression), reuse_(options.consume_rows),
+        room_before_(options.room_before), row_bytes_(size_t(width) * channels_ * (depth / 8)) {}
+
+  Deflated encode(int threads) {
     int strips = std::max(1, std::min(threads, height_ / 64));
     if (strips == 1 && level_ > 0) return whole(reuse_);
+    Deflated result;
+    std::string& stream = result.strips;
     std::vector<Strip> parts(strips);
     std::vector<std::thread> pool;
     for (int i = 0; i < strips; ++i) {
@@ -337,7 +349,6 @@ class StripEncoder {
       else compress(parts[i], y0, y1, true);
     }
     for (std::thread& t : pool) t.join();
-    std::string stream;
     // CMF: deflate with a 32 KiB window; FLG: the level class, and a check
     // making the pair a multiple of 31.
     unsigned cmf = 0x78, flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
@@ -352,7 +363,7 @@ class StripEncoder {
       adler = adler32_combine(adler, part.adler, part.length);
     }
     for (int shift = 24; shift >= 0; shift -= 8) stream += char((adler >> shift) & 0xFF);
-    return stream;
+    return result;
   }
 
  private:
@@ -368,13 +379,17 @@ class StripEncoder {
   // of several threads) and compresses some times faster than zlib at a
   // like size. With `reuse`, rows no longer than the source's go over the
   // source's own (each filtered row ends before the next source row
-  // starts, and each source row is copied before its place is written).
-  std::string whole(bool reuse) const {
+  // starts, and each source row is copied before its place is written);
+  // longer rows start as far before the source as their excess over all
+  // rows, within the room there, so that each again ends before the next
+  // source row.
+  Deflated whole(bool reuse) const {
     const size_t line = row_bytes_ + 1;
-    const bool in_place = reuse && line <= stride_;
+    const size_t before = line > stride_ ? (line - stride_) * size_t(height_) : 0;
+    const bool in_place = reuse && before <= room_before_;
     std::unique_ptr<uint8_t, void (*)(void*)> raw(
         in_place ? nullptr : static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
-    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) : raw.get();
+    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) - before : raw.get();
     if (!filtered) throw std::runtime_error("out of memory");
     std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
     std::vector<uint8_t> candidates[5];
@@ -393,14 +408,21 @@ class StripEncoder {
     size_t size = out ? libdeflate_zlib_compress(compressor, filtered, line * height_, out.get(), bound) : 0;
     libdeflate_free_compressor(compressor);
     if (!size) throw std::runtime_error("out of memory");
-    return std::string(out.get(), size);
+    // The compressed bytes stay where they were written (a copy would hold
+    // them twice at once).
+    Deflated result;
+    result.whole_size = size;
+    char* shrunk = static_cast<char*>(std::realloc(out.get(), size));
+    if (shrunk) out.release();
+    result.whole.reset(shrunk ? shrunk : out.release());
+    return result;
   }
 
   // The row in file order: the file's channels of the RGBA samples, 16-bit
   // samples big-endian.
   void file_row(int y, uint8_t* out) const {
     const uint8_t* row = first_row_ + size_t(y) * stride_;
-    if (depth_ == 8 && channels_ == 4) {
+    if (depth_ == 8 && channels_ == samples_) {
       std::memcpy(out, row, row_bytes_);
       return;
     }
@@ -416,6 +438,13 @@ class StripEncoder {
       if (sizeof(Sample) == 2) *out++ = uint8_t(v >> 8);
       *out++ = uint8_t(v);
     };
+    if (samples_ == 1) {
+      for (int x = 0; x < width_; ++x, ++rgba) {
+        for (int c = 0; c < (channels_ <= 2 ? 1 : 3); ++c) put(*rgba);
+        if (channels_ == 2 || channels_ == 4) put(Sample(~Sample(0)));
+      }
+      return;
+    }
     for (int x = 0; x < width_; ++x, rgba += 4) {
       if (channels_ <= 2) {
         put((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
@@ -436,20 +465,27 @@ class StripEncoder {
     for (int type = 0; type < 5; ++type) {
       uint8_t* out = candidates[type].data();
       out[0] = uint8_t(type);
-      unsigned long sum = 0;
-      for (size_t i = 0; i < n; ++i) {
-        int a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0, predicted = 0;
-        if (type == 1) predicted = a;
-        else if (type == 2) predicted = b;
-        else if (type == 3) predicted = (a + b) / 2;
-        else if (type == 4) {
-          int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        }
-        uint8_t v = uint8_t(row[i] - predicted);
-        out[i + 1] = v;
-        sum += v < 128 ? v : 256 - v;
+      // Each type in a loop of its own, the bytes of a pixel's left
+      // neighbours (zeros before the row) apart, so that the loops run on
+      // vectors.
+      auto each = [&](auto predicted) {
+        for (size_t i = 0; i < bpp && i < n; ++i) out[i + 1] = uint8_t(row[i] - predicted(0, above[i], 0));
+        for (size_t i = bpp; i < n; ++i) out[i + 1] = uint8_t(row[i] - predicted(row[i - bpp], above[i], above[i - bpp]));
+      };
+      switch (type) {
+        case 0: each([](int, int, int) { return 0; }); break;
+        case 1: each([](int a, int, int) { return a; }); break;
+        case 2: each([](int, int b, int) { return b; }); break;
+        case 3: each([](int a, int b, int) { return (a + b) / 2; }); break;
+        default:
+          each([](int a, int b, int c) {
+            int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          });
       }
+      // The sum of the bytes' magnitudes as signed values.
+      unsigned sum = 0;
+      for (size_t i = 1; i <= n; ++i) sum += out[i] < 128 ? out[i] : 256u - out[i];
       if (sum < best_sum) best_sum = sum, best = out;
     }
   }
@@ -489,11 +525,12 @@ class StripEncoder {
     deflateEnd(&z);
   }
 
-  int width_, height_, depth_, channels_;
+  int width_, height_, depth_, channels_, samples_;
   const uint8_t* first_row_;
   size_t stride_;
   int level_;
   bool reuse_;
+  size_t room_before_;
   size_t row_bytes_;
 };
 
@@ -508,11 +545,9 @@ bool profile_fits(const std::string& icc, int channels) {
 // the reason of the failure.
 std::string encode_png(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
                        const PngOptions& options) {
-  std::string data;
+  StripEncoder::Deflated data;
   try {
-    data = StripEncoder(width, height, depth, options.channels, first_row, stride, options.compression,
-                        options.consume_rows)
-               .encode(options.threads);
+    data = StripEncoder(width, height, depth, options, first_row, stride).encode(options.threads);
   } catch (const std::runtime_error& e) {
     return e.what();
   }

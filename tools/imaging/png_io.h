@@ -47,9 +47,11 @@ class ImageReader {
 
   // Calls row(y, samples) for y = 0 .. height - 1 in order, with width * 4
   // samples (R, G, B, A): uint8_t for depth 8, uint16_t for depth 16. Grey,
-  // palette and alpha-less images are expanded to RGBA. Holds one decoded
-  // row at a time (the whole image for interlaced PNG).
-  void read(const std::function<void(int y, const void* samples)>& row);
+  // palette and alpha-less images are expanded to RGBA; with `grey` a
+  // one-channel image (header().channels == 1) comes as width grey samples
+  // a row instead. Holds one decoded row at a time (the whole image for
+  // interlaced PNG).
+  void read(const std::function<void(int y, const void* samples)>& row, bool grey = false);
 
   // The input: a FILE read through a byte count and limit.
   struct Input {
@@ -65,8 +67,8 @@ class ImageReader {
   struct Png;
   void open_png();
   void open_jpeg();
-  void read_png(const std::function<void(int, const void*)>& row);
-  void read_jpeg(const std::function<void(int, const void*)>& row);
+  void read_png(const std::function<void(int, const void*)>& row, bool grey);
+  void read_jpeg(const std::function<void(int, const void*)>& row, bool grey);
   void check_pixels();
   [[noreturn]] void fail(const std::string& reason) const;
 
@@ -93,6 +95,13 @@ struct PngOptions {
   // The rows may be overwritten: a one-thread encoder filters them in place
   // rather than in a second image's worth of memory.
   bool consume_rows = false;
+  // Samples a pixel of the rows given: 4 (RGBA) or 1 (grey, of any
+  // channels: R, G and B equal, alpha the maximum).
+  int samples = 4;
+  // Bytes before the first row that consume_rows lets the encoder write
+  // too: rows filtered in place that are longer than the rows given (a
+  // filter byte on each) fit when this is height times the difference.
+  size_t room_before = 0;
 };
 
 // The destination of a PNG, checked when it is opened, before any work:
@@ -113,8 +122,9 @@ class OutputFile {
   bool is_stdout() const { return fd_ == 1; }
   const std::string& path() const { return path_; }
 
-  // Writes height rows of width RGBA pixels (uint8_t samples for depth 8,
-  // host-order uint16_t for depth 16), row y at first_row + y * stride bytes,
+  // Writes height rows of width RGBA pixels (or grey ones, options.samples;
+  // uint8_t samples for depth 8, host-order uint16_t for depth 16), row y at
+  // first_row + y * stride bytes,
   // as a PNG of options.channels channels (grey is the luma of R, G and B,
   // which is R itself where they are equal) and puts the file in place.
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,

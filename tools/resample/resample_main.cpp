@@ -74,7 +74,7 @@ struct Options {
   bool quiet = false;
   long long max_pixels = ReadLimits().max_pixels;
   int threads = 0;
-  int compression = 6;
+  int compression = -1;  // -1: the default, by the output's depth
   int quality = 0;  // 0: PNG unless OUT ends in .jpg or .jpeg (then 90)
 };
 
@@ -275,7 +275,11 @@ int run(const Options& options) {
   // Premultiplied colour of faint pixels needs more than 8 bits: images
   // with alpha are stored at 16.
   const bool alpha = header.channels == 2 || header.channels == 4;
+  const int channels = options.channels ? options.channels : header.channels;
+  // A grey image written as grey goes through one channel.
+  const bool grey = !options.format && header.channels == 1 && channels == 1;
   const Format* format = options.format ? options.format
+                         : grey         ? find_format(header.depth == 16 ? "R_UNORM_INT16" : "R_UNORM_INT8")
                                         : find_format(header.depth == 16 || (alpha && options.premultiply)
                                                           ? "RGBA_UNORM_INT16"
                                                           : "RGBA_UNORM_INT8");
@@ -302,7 +306,8 @@ int run(const Options& options) {
                                 options.depth ? options.depth : header.depth,
                                 options.threads,
                                 !options.quiet && isatty(2) && static_cast<long long>(width) * height > kProgressPixels,
-                                orientation};
+                                orientation,
+                                grey};
   if (settings.depth == 16 && srgb) throw usage_error("linear light writes 8-bit sRGB: --depth 16 does not apply");
   Resizer resizer(settings, header);
   double needed = resizer.storage_bytes();
@@ -317,25 +322,33 @@ int run(const Options& options) {
   OutputFile out(options.out);  // an unwritable output fails here, before the work
 
   resizer.allocate();
-  // Decoded rows go to the store in batches, each split over the threads.
-  const size_t row_bytes = size_t(header.width) * 4 * (header.depth / 8);
-  const int batch = std::max(1, std::min(header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1))));
+  // Decoded rows go to the store in batches of up to 4 MiB, each split
+  // over the threads.
+  const size_t row_bytes = size_t(header.width) * (grey ? 1 : 4) * (header.depth / 8);
+  const int batch = std::max(1, std::min({header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1)),
+                                          resizer.rows_per_store()}));
   std::vector<uint8_t> rows(row_bytes * batch);
   int first = 0;
-  reader.read([&](int y, const void* samples) {
-    std::memcpy(&rows[size_t(y - first) * row_bytes], samples, row_bytes);
-    if (y - first + 1 == batch || y + 1 == header.height) {
-      resizer.store_rows(first, y - first + 1, rows.data(), row_bytes);
-      first = y + 1;
-    }
-  });
-  auto start = std::chrono::steady_clock::now();
+  reader.read(
+      [&](int y, const void* samples) {
+        std::memcpy(&rows[size_t(y - first) * row_bytes], samples, row_bytes);
+        if (y - first + 1 == batch || y + 1 == header.height) {
+          resizer.store_rows(first, y - first + 1, rows.data(), row_bytes);
+          first = y + 1;
+        }
+      },
+      grey);
   resizer.run();
-  double filter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double filter = resizer.filter_seconds();
   TexelImage& result = resizer.output();
   PngOptions png;
-  png.channels = options.channels ? options.channels : header.channels;
-  png.compression = options.compression;
+  png.channels = channels;
+  png.samples = grey ? 1 : 4;
+  png.room_before = result.room_before();
+  // 16-bit samples' low bytes are mostly noise, which the higher levels
+  // search for matches in vain: level 1 takes half the time for about 1 %
+  // more bytes.
+  png.compression = options.compression >= 0 ? options.compression : settings.depth == 16 ? 1 : 6;
   png.threads = options.threads;
   png.icc = header.icc;
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);
@@ -349,14 +362,16 @@ int run(const Options& options) {
 
   if (!options.quiet) {
     double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;
+    char split[64] = "filtered as the rows arrived";
+    if (!resizer.streams()) std::snprintf(split, sizeof split, "store %.4f s, filter %.4f s", resizer.store_seconds(), filter);
     std::fprintf(stderr,
                  "texelkit-resample: wrote %s: %dx%d -> %dx%d, %s, %s %s, %s alpha, %d channels, %d-bit, %d threads%s%s; "
-                 "resize %.4f s (store %.4f s, filter %.4f s), %.2f Mpixels out (%.1f Mpixels/s)\n",
+                 "resize %.4f s (%s), %.2f Mpixels out (%.1f Mpixels/s)\n",
                  out.is_stdout() ? "standard output" : options.out.c_str(), header.width, header.height, width, height,
                  format->name, filter_name(options.filter), address_name(options.address),
                  options.premultiply ? "premultiplied" : "stored", png.channels, settings.depth, options.threads,
                  orientation != 1 ? ", turned by its orientation" : "", resizer.reduces() ? ", area reduction" : "",
-                 seconds, resizer.store_seconds(), filter, mpixels, seconds > 0 ? mpixels / seconds : 0.0);
+                 seconds, split, mpixels, seconds > 0 ? mpixels / seconds : 0.0);
   }
   return kExitOk;
 }

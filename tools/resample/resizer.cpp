@@ -235,24 +235,106 @@ KernelTaps kernel_taps(const Kernel& kernel, Address address, int n, int count) 
   return taps;
 }
 
+// Colour divided by alpha again where the source was premultiplied, then
+// written through the output format's write entry. Kernels with negative
+// lobes overshoot: the alpha divided by is the one written, within 0 .. 1.
+struct StoreOutput {
+  bool premultiply;
+  WriteEntry write;
+  void operator()(tk_float4 c, uint8_t* texel) const {
+    if (premultiply) {
+      float a = std::min(c[3], 1.0f);
+      c = a > 0.0f ? c / tk_float4{a, a, a, c[3] / a} : tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    write(c, texel);
+  }
+};
+
+// The value a kernel filters: all four channels, or the one grey channel
+// (lane 0 of what the format's load entry returns).
+template <class Pixel>
+Pixel pixel_of(tk_float4 v);
+template <>
+tk_float4 pixel_of<tk_float4>(tk_float4 v) {
+  return v;
+}
+template <>
+float pixel_of<float>(tk_float4 v) {
+  return v[0];
+}
+tk_float4 colour_of(tk_float4 v) { return v; }
+tk_float4 colour_of(float v) { return tk_float4{v, 0.0f, 0.0f, 1.0f}; }
+
+// Rounded to multiples of 1 / quantum, halves up: values within a 4096th
+// of a code of a half count as one (the codes' decoded values, c / q in
+// float, make sums of exact halves miss them by less).
+constexpr float kHalfUp = 0.5f + 1.0f / 4096.0f;
+float rounded_to(float v, float quantum) { return std::floor(v * quantum + kHalfUp) / quantum; }
+tk_float4 rounded_to(tk_float4 v, float quantum) {
+  for (int c = 0; c < 4; ++c) v[c] = rounded_to(v[c], quantum);
+  return v;
+}
+
+// Per channel the value from rounded rows where it lies within `limit` of
+// the exact one, else the exact one.
+float closest(float exact, float rounded, float limit) { return std::fabs(rounded - exact) <= limit ? rounded : exact; }
+tk_float4 closest(tk_float4 exact, tk_float4 rounded, float limit) {
+  for (int c = 0; c < 4; ++c) exact[c] = closest(exact[c], rounded[c], limit);
+  return exact;
+}
+
+// A row of texels decoded by the format's load entry, the decoding its
+// reads apply.
+template <class Pixel>
+void load_row(const Format& format, const uint8_t* texels, int width, Pixel* out) {
+  for (int x = 0; x < width; ++x, texels += format.bytes) out[x] = pixel_of<Pixel>(format.load(texels));
+}
+
+// A decoded row (nullptr: the border row) filtered across by the column
+// taps into `out`; with a quantum q the sums rounded to multiples of 1 / q,
+// with `both` the exact sums first and then the rounded ones.
+template <class Pixel>
+void filter_across(const Pixel* decoded, const KernelTaps& columns, Pixel border, float quantum, bool both,
+                   Pixel* out) {
+  const size_t count = columns.first.size() - 1;
+  for (size_t i = 0; i < count; ++i) {
+    Pixel sum = Pixel{};
+    for (int t = columns.first[i]; t < columns.first[i + 1]; ++t) {
+      int k = columns.index[t];
+      sum += (decoded && k >= 0 ? decoded[k] : border) * columns.weight[t];
+    }
+    if (both) out[count + i] = rounded_to(sum, quantum);
+    out[i] = quantum > 0.0f && !both ? rounded_to(sum, quantum) : sum;
+  }
+}
+
+// Filtered rows down the row taps of output row y: the taps' rows summed in
+// their order, each pixel's sum in `sum`.
+template <class Pixel>
+void filter_down(const Pixel* const* sources, const float* weights, int taps, int width, Pixel* sum) {
+  std::fill(sum, sum + width, Pixel{});
+  for (int t = 0; t < taps; ++t) {
+    const Pixel* row = sources[t];
+    const float w = weights[t];
+    for (int x = 0; x < width; ++x) sum[x] += row[x] * w;
+  }
+}
+
 // Source rows decoded by the format's load entry and filtered across by
 // the column taps, the least recently used given up first; the rows of
-// one output row are gathered before any is given up. With a quantum q the
-// filtered values are rounded to multiples of 1 / q, halves up: values
-// within a 4096th of a code of a half count as one (the codes' decoded
-// values, c / q in float, make sums of exact halves miss them by less).
+// one output row are gathered before any is given up.
+template <class Pixel>
 class FilteredRows {
  public:
-  static constexpr float kHalfUp = 0.5f + 1.0f / 4096.0f;
-  FilteredRows(const TexelImage& image, const KernelTaps& columns, tk_float4 border, int rows, float quantum)
-      : image_(image), columns_(columns), border_(border), quantum_(quantum), slots_(size_t(rows)),
+  FilteredRows(const TexelImage& image, const KernelTaps& columns, Pixel border, int rows, float quantum, bool both)
+      : image_(image), columns_(columns), border_(border), quantum_(quantum), both_(both), slots_(size_t(rows)),
         decoded_(size_t(image.width())) {
-    for (Slot& slot : slots_) slot.texels.resize(columns.first.size() - 1);
+    for (Slot& slot : slots_) slot.texels.resize((columns.first.size() - 1) * (both ? 2 : 1));
   }
   // The filtered row y (-1: the border row), valid until the next call of
   // begin().
   void begin() { ++stamp_; }
-  const tk_float4* row(int y) {
+  const Pixel* row(int y) {
     Slot* victim = &slots_[0];
     for (Slot& slot : slots_) {
       if (slot.y == y) {
@@ -261,7 +343,9 @@ class FilteredRows {
       }
       if (slot.used < victim->used) victim = &slot;
     }
-    fill(*victim, y);
+    victim->y = y;
+    if (y >= 0) load_row(image_.format(), image_.texel(0, y), image_.width(), decoded_.data());
+    filter_across(y >= 0 ? decoded_.data() : nullptr, columns_, border_, quantum_, both_, victim->texels.data());
     victim->used = stamp_;
     return victim->texels.data();
   }
@@ -270,32 +354,156 @@ class FilteredRows {
   struct Slot {
     int y = -2;
     long long used = -1;
-    std::vector<tk_float4> texels;
+    std::vector<Pixel> texels;
   };
-  void fill(Slot& slot, int y) {
-    slot.y = y;
-    const int width = image_.width();
-    if (y >= 0)
-      for (int x = 0; x < width; ++x) decoded_[x] = image_.format().load(image_.texel(x, y));
-    const size_t out = slot.texels.size();
-    for (size_t i = 0; i < out; ++i) {
-      tk_float4 sum{0.0f, 0.0f, 0.0f, 0.0f};
-      for (int t = columns_.first[i]; t < columns_.first[i + 1]; ++t) {
-        int k = columns_.index[t];
-        sum += (y >= 0 && k >= 0 ? decoded_[k] : border_) * columns_.weight[t];
-      }
-      if (quantum_ > 0.0f)
-        for (int c = 0; c < 4; ++c) sum[c] = std::floor(sum[c] * quantum_ + kHalfUp) / quantum_;
-      slot.texels[i] = sum;
-    }
-  }
   const TexelImage& image_;
   const KernelTaps& columns_;
-  tk_float4 border_;
+  Pixel border_;
   float quantum_;
+  bool both_;
   std::vector<Slot> slots_;
-  std::vector<tk_float4> decoded_;
+  std::vector<Pixel> decoded_;
   long long stamp_ = 0;
+};
+
+}  // namespace
+
+// What the kernel filters share however the rows arrive: the taps, the
+// rounding of the rows across and the output's store.
+struct KernelPlan {
+  KernelTaps columns, rows;
+  float quantum;  // the rows across rounded to multiples of 1 / quantum; 0: kept
+  // The rows across kept both exact and rounded (a row of each, one after
+  // the other), each output channel from the rounded rows where that lies
+  // within half a code (`limit`) of the exact value.
+  bool both;
+  float limit;
+  float nudge;    // added to colour before the output's rounding
+  bool premultiply;  // the output divides colour by alpha
+};
+
+namespace {
+
+// An output row from its sums down the columns (the exact ones, then with
+// plan.both the rounded rows' ones).
+template <class Pixel>
+void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel nudge, const StoreOutput& store,
+               uint8_t* texel, int bytes) {
+  for (int x = 0; x < width; ++x, texel += bytes) {
+    Pixel c = plan.both ? closest(sum[x], sum[width + x], plan.limit) : sum[x];
+    store(colour_of(c + nudge), texel);
+  }
+}
+
+}  // namespace
+
+// The kernel filters on rows as they are stored: each stored row decoded
+// and filtered across at once, each output row filtered down as soon as
+// every row it takes has arrived, and filtered rows no output row still
+// takes given back. The source image is never whole: its rows pass
+// through one row of texels a thread.
+class Resizer::Stream {
+ public:
+  virtual ~Stream() = default;
+  virtual void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) = 0;
+};
+
+namespace {
+
+template <class Pixel>
+class KernelStream : public Resizer::Stream {
+ public:
+  KernelStream(const KernelPlan& plan, const Format& format, int source_width, TexelImage& out, int threads,
+               Pixel border, Progress& progress)
+      : plan_(plan), format_(format), source_width_(source_width), out_(out), threads_(threads), border_(border),
+        progress_(progress) {
+    const int heights = int(plan.rows.first.size()) - 1;
+    // Each output row's highest source row (-1, the border, is none) and
+    // the lowest that it or a later one takes.
+    highest_.resize(size_t(heights), -1);
+    lowest_.resize(size_t(heights), INT32_MAX);
+    for (int y = 0; y < heights; ++y)
+      for (int t = plan.rows.first[y]; t < plan.rows.first[y + 1]; ++t) {
+        highest_[y] = std::max(highest_[y], plan.rows.index[t]);
+        if (plan.rows.index[t] >= 0) lowest_[y] = std::min(lowest_[y], plan.rows.index[t]);
+      }
+    // From there on: the lowest source row any later output row takes.
+    for (int y = heights - 1; y > 0; --y) lowest_[y - 1] = std::min(lowest_[y - 1], lowest_[y]);
+    border_row_.resize((plan.columns.first.size() - 1) * (plan.both ? 2 : 1));
+    filter_across<Pixel>(nullptr, plan.columns, border, plan.quantum, plan.both, border_row_.data());
+    workers_.resize(size_t(threads));
+  }
+
+  void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
+    const size_t across = (plan_.columns.first.size() - 1) * (plan_.both ? 2 : 1);
+    if (filtered_.size() < size_t(first_y + count)) filtered_.resize(size_t(first_y + count));
+    for (int y = first_y; y < first_y + count; ++y) {
+      if (!spare_.empty()) {
+        filtered_[y] = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      filtered_[y].resize(across);
+    }
+    parallel_rows(count, threads_, [&](int worker, int i) {
+      Worker& w = workers_[worker];
+      w.texels.resize(size_t(source_width_) * format_.bytes);
+      w.decoded.resize(size_t(source_width_));
+      bool translucent = false;  // never: the file has no alpha
+      resizer.store_row_to(samples + size_t(i) * stride, w.texels.data(), format_.bytes, translucent);
+      load_row(format_, w.texels.data(), source_width_, w.decoded.data());
+      filter_across(w.decoded.data(), plan_.columns, border_, plan_.quantum, plan_.both, filtered_[first_y + i].data());
+    });
+    arrived_ = first_y + count;
+    // The output rows whose source rows have all arrived.
+    const int heights = int(highest_.size());
+    int ready = next_;
+    while (ready < heights && highest_[ready] < arrived_) ++ready;
+    const int width = out_.width(), bytes = out_.format().bytes;
+    const StoreOutput store{plan_.premultiply, out_.format().write};
+    const Pixel nudge = pixel_of<Pixel>(tk_float4{plan_.nudge, plan_.nudge, plan_.nudge, 0.0f});
+    const int begin = next_;
+    parallel_rows(ready - begin, threads_, [&](int worker, int i) {
+      const int y = begin + i;
+      Worker& w = workers_[worker];
+      const int t0 = plan_.rows.first[y], taps = plan_.rows.first[y + 1] - t0;
+      w.sources.resize(size_t(taps));
+      for (int t = 0; t < taps; ++t) {
+        int k = plan_.rows.index[t0 + t];
+        w.sources[t] = k >= 0 ? filtered_[k].data() : border_row_.data();
+      }
+      w.sum.resize(size_t(width) * (plan_.both ? 2 : 1));
+      filter_down(w.sources.data(), &plan_.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
+      write_output_row(plan_, w.sum.data(), width, nudge, store, out_.texel(0, y), bytes);
+      progress_.add(width);
+    });
+    next_ = ready;
+    // Rows below the lowest that the next output row takes are done with.
+    const int keep = next_ < heights ? std::min(lowest_[next_], arrived_) : arrived_;
+    for (; released_ < keep; ++released_) {
+      if (filtered_[released_].capacity()) spare_.push_back(std::move(filtered_[released_]));
+      filtered_[released_] = std::vector<Pixel>();
+    }
+  }
+
+ private:
+  struct Worker {
+    std::vector<uint8_t> texels;
+    std::vector<Pixel> decoded, sum;
+    std::vector<const Pixel*> sources;
+  };
+  const KernelPlan& plan_;
+  const Format& format_;
+  int source_width_;
+  TexelImage& out_;
+  int threads_;
+  Pixel border_;
+  Progress& progress_;
+  std::vector<std::vector<Pixel>> filtered_;  // by source row; empty once released
+  std::vector<std::vector<Pixel>> spare_;     // released rows' storage, for the next ones
+  std::vector<Pixel> border_row_;
+  std::vector<int> highest_, lowest_;
+  std::vector<Worker> workers_;
+  int arrived_ = 0, next_ = 0, released_ = 0;
 };
 
 }  // namespace
@@ -306,22 +514,46 @@ Resizer::Resizer(const Settings& settings, const ImageHeader& input) : settings_
   source_height_ = turned ? input.width : input.height;
   area_x_ = settings.filter == Filter::Box || (settings.filter == Filter::Linear && settings.width < source_width_);
   area_y_ = settings.filter == Filter::Box || (settings.filter == Filter::Linear && settings.height < source_height_);
-  output_format_ = find_format(settings.depth == 16          ? "RGBA_UNORM_INT16"
-                               : is_srgb(*settings.format) ? "sRGBA_UNORM_INT8"
-                                                           : "RGBA_UNORM_INT8");
+  output_format_ = find_format(settings.grey    ? (settings.depth == 16 ? "R_UNORM_INT16" : "R_UNORM_INT8")
+                               : settings.depth == 16          ? "RGBA_UNORM_INT16"
+                               : is_srgb(*settings.format)     ? "sRGBA_UNORM_INT8"
+                                                               : "RGBA_UNORM_INT8");
+  // Rows are filtered as they arrive where every row a kernel takes lies
+  // inside the image or is the border and comes in the order of the
+  // output's rows (as stored, CLAMP_TO_EDGE or NONE), and no pixel is
+  // translucent (the file has no alpha), so that whether colour is divided
+  // by alpha and the rows rounded is known before the first row.
+  const bool kernel = settings.filter == Filter::Bilinear || settings.filter == Filter::Bicubic ||
+                      settings.filter == Filter::Lanczos3;
+  streams_ = kernel && settings.orientation == 1 && input.channels % 2 == 1 &&
+             (settings.address == Address::ClampToEdge || settings.address == Address::None);
+}
+
+Resizer::~Resizer() = default;
+
+void Resizer::release_source() {
+  source_.reset();
+  stream_.reset();
 }
 
 double Resizer::storage_bytes() const {
   // In doubles: the product of a header's sides can pass 2^32.
-  return double(input_.width) * input_.height * settings_.format->bytes +
+  return (streams_ ? 0.0 : double(input_.width) * input_.height * settings_.format->bytes) +
          double(settings_.width) * settings_.height * output_format_->bytes;
+}
+
+int Resizer::rows_per_store() const {
+  // Filtered rows wait for their batch: a few a thread.
+  return streams_ ? std::max(16, 8 * settings_.threads) : INT32_MAX;
 }
 
 void Resizer::allocate() {
   // The memory is first touched as the rows are stored, so that an input
   // whose data ends early fails having committed only what it delivered.
-  source_ = std::make_unique<TexelImage>(*settings_.format, source_width_, source_height_);
-  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height);
+  if (!streams_) source_ = std::make_unique<TexelImage>(*settings_.format, source_width_, source_height_);
+  // A byte a row before the output: its PNG rows (a filter byte on each)
+  // fit in place of its texels.
+  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height, size_t(settings_.height));
 
   // Channel values of the codes of the input's sample depth: linear light
   // through the library's sRGB decoding for sRGB formats, code / maximum
@@ -337,14 +569,27 @@ void Resizer::allocate() {
     float maximum = input_.depth == 16 ? 65535.0f : 255.0f;
     for (int c = 0; c <= int(maximum); ++c) decoded_.push_back(float(c) / maximum);
   }
+  alignas(16) uint8_t texel[16];
+  if (settings_.grey) {
+    // Grey samples: every code written once through the write entry of the
+    // one-channel format, then looked up.
+    grey_table_.resize(decoded_.size() * size_t(format.bytes));
+    for (size_t c = 0; c < decoded_.size(); ++c) {
+      format.write(tk_float4{decoded_[c], 0.0f, 0.0f, 1.0f}, texel);
+      std::memcpy(&grey_table_[c * size_t(format.bytes)], texel, size_t(format.bytes));
+    }
+    start_stream_or_kernels();
+    return;
+  }
   // 8-bit samples in 8- or 16-bit RGBA orders: every (code, alpha) pair
-  // written once through the write entry, then looked up.
+  // written once through the write entry, then looked up; 16-bit samples
+  // in the 16-bit order: every code under an alpha of 1, the translucent
+  // pixels written one by one.
   const bool bytes = std::strcmp(format.name, "RGBA_UNORM_INT8") == 0 || std::strcmp(format.name, "sRGBA_UNORM_INT8") == 0;
   const bool shorts = std::strcmp(format.name, "RGBA_UNORM_INT16") == 0;
   if (input_.depth == 8 && (bytes || shorts)) {
     if (bytes) byte_table_.resize(65536 + 256);
     else short_table_.resize(65536 + 256);
-    alignas(16) uint8_t texel[8];
     for (int a = 0; a < 256; ++a) {
       float alpha = float(a) / 255.0f;
       for (int c = 0; c < 256; ++c) {
@@ -361,18 +606,30 @@ void Resizer::allocate() {
       opaque_copies_ = byte_table_[65536 + 255] == 255;
       for (int c = 0; c < 256; ++c) opaque_copies_ = opaque_copies_ && byte_table_[255 * 256 + c] == c;
     }
+  } else if (input_.depth == 16 && shorts) {
+    opaque_table_.resize(65536 + 1);
+    for (int c = 0; c < 65536; ++c) {
+      format.write(tk_float4{decoded_[c], decoded_[c], decoded_[c], 1.0f}, texel);
+      std::memcpy(&opaque_table_[c], texel, 2);
+    }
+    std::memcpy(&opaque_table_[65536], texel + 6, 2);
   }
+  start_stream_or_kernels();
 }
 
 void Resizer::store_rows(int first_y, int count, const uint8_t* samples, size_t stride) {
   auto start = std::chrono::steady_clock::now();
-  parallel_rows(count, settings_.threads,
-                [&](int, int i) { store_row(first_y + i, samples + size_t(i) * stride); });
+  if (stream_) {
+    stream_->rows(*this, first_y, count, samples, stride);
+  } else {
+    parallel_rows(count, settings_.threads,
+                  [&](int, int i) { store_row(first_y + i, samples + size_t(i) * stride); });
+  }
   store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 template <class Code>
-void Resizer::store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent) {
+void Resizer::store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent) const {
   const Code* table = std::is_same<Code, uint8_t>::value ? reinterpret_cast<const Code*>(byte_table_.data())
                                                          : reinterpret_cast<const Code*>(short_table_.data());
   for (int x = 0; x < input_.width; ++x, in += 4, out += step) {
@@ -405,66 +662,105 @@ void Resizer::store_row(int y, const void* samples) {
     case 8: dx = y, dy = w - 1, step = -row; break;                   // turned a quarter anticlockwise
     default: break;
   }
-  uint8_t* out = source.texel(dx, dy);
   bool translucent = false;
-  if (!byte_table_.empty()) {
-    store_from_table<uint8_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
-  } else if (!short_table_.empty()) {
-    store_from_table<uint16_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
-  } else {
-    const float* decoded = decoded_.data();
-    const bool premultiply = settings_.premultiply;
-    const Format& format = source.format();
-    auto store = [&](const auto* in) {
-      // The alpha code over the maximum code of the sample depth.
-      const float maximum = sizeof *in == 2 ? 65535.0f : 255.0f;
-      for (int x = 0; x < w; ++x, in += 4, out += step) {
-        float alpha = float(in[3]) / maximum;
-        translucent |= alpha != 1.0f;
-        tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
-        if (premultiply) colour = tk_float4{colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, alpha};
-        format.write(colour, out);
-      }
-    };
-    if (input_.depth == 16) store(static_cast<const uint16_t*>(samples));
-    else store(static_cast<const uint8_t*>(samples));
-  }
+  store_row_to(samples, source.texel(dx, dy), step, translucent);
   if (translucent) translucent_ = true;
 }
 
-void Resizer::run() {
-  if (settings_.filter == Filter::Bilinear || settings_.filter == Filter::Bicubic ||
-      settings_.filter == Filter::Lanczos3)
-    run_kernels();
-  else
-    run_reads();
+void Resizer::store_row_to(const void* samples, uint8_t* out, ptrdiff_t step, bool& translucent) const {
+  const int w = input_.width;
+  if (!grey_table_.empty()) {
+    const uint8_t* table = grey_table_.data();
+    if (input_.depth == 8 && settings_.format->bytes == 1) {
+      const uint8_t* in = static_cast<const uint8_t*>(samples);
+      for (int x = 0; x < w; ++x, out += step) *out = table[in[x]];
+    } else {
+      const size_t bytes = size_t(settings_.format->bytes);
+      auto copy = [&](const auto* in) {
+        for (int x = 0; x < w; ++x, out += step) std::memcpy(out, &table[in[x] * bytes], bytes);
+      };
+      if (input_.depth == 16) copy(static_cast<const uint16_t*>(samples));
+      else copy(static_cast<const uint8_t*>(samples));
+    }
+    return;
+  }
+  if (!byte_table_.empty()) {
+    store_from_table<uint8_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
+    return;
+  }
+  if (!short_table_.empty()) {
+    store_from_table<uint16_t>(static_cast<const uint8_t*>(samples), out, step, translucent);
+    return;
+  }
+  const float* decoded = decoded_.data();
+  const bool premultiply = settings_.premultiply;
+  const Format& format = *settings_.format;
+  auto store = [&](const auto* in) {
+    // The alpha code over the maximum code of the sample depth.
+    const float maximum = sizeof *in == 2 ? 65535.0f : 255.0f;
+    for (int x = 0; x < w; ++x, in += 4, out += step) {
+      if (sizeof *in == 2 && in[3] == 65535 && !opaque_table_.empty()) {
+        const uint16_t texel[4] = {opaque_table_[in[0]], opaque_table_[in[1]], opaque_table_[in[2]],
+                                   opaque_table_[65536]};
+        std::memcpy(out, texel, sizeof texel);
+        continue;
+      }
+      float alpha = float(in[3]) / maximum;
+      translucent |= alpha != 1.0f;
+      tk_float4 colour{decoded[in[0]], decoded[in[1]], decoded[in[2]], alpha};
+      if (premultiply) colour = tk_float4{colour[0] * alpha, colour[1] * alpha, colour[2] * alpha, alpha};
+      format.write(colour, out);
+    }
+  };
+  if (input_.depth == 16) store(static_cast<const uint16_t*>(samples));
+  else store(static_cast<const uint8_t*>(samples));
 }
 
-// Colour divided by alpha again where the source was premultiplied, then
-// written through the output format's write entry. Kernels with negative
-// lobes overshoot: the alpha divided by is the one written, within 0 .. 1.
-struct StoreOutput {
-  bool premultiply;
-  WriteEntry write;
-  void operator()(tk_float4 c, uint8_t* texel) const {
-    if (premultiply) {
-      float a = std::min(c[3], 1.0f);
-      c = a > 0.0f ? c / tk_float4{a, a, a, c[3] / a} : tk_float4{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    write(c, texel);
+void Resizer::run() {
+  auto start = std::chrono::steady_clock::now();
+  if (stream_) {
+    // Every row has arrived: every output row is written.
+  } else if (settings_.filter == Filter::Bilinear || settings_.filter == Filter::Bicubic ||
+             settings_.filter == Filter::Lanczos3) {
+    if (settings_.grey) run_kernels<float>();
+    else run_kernels<tk_float4>();
+  } else {
+    run_reads();
   }
-};
+  filter_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-void Resizer::run_kernels() {
-  const TexelImage& from = *source_;
-  TexelImage& out = *output_;
-  const int width = out.width(), bytes = out.format().bytes;
+void Resizer::start_stream_or_kernels() {
+  if (settings_.filter != Filter::Bilinear && settings_.filter != Filter::Bicubic &&
+      settings_.filter != Filter::Lanczos3)
+    return;
   const Kernel kernel = kernel_of(settings_.filter);
-  const KernelTaps columns = kernel_taps(kernel, settings_.address, from.width(), width);
-  const KernelTaps rows = kernel_taps(kernel, settings_.address, from.height(), out.height());
-  // The border colour of the format, from its own read outside the image.
-  const tk_float4 border = from.format().nearest_clamp(tk_int4{-1, -1, 0, 0}, from.descriptor(), from.base());
-  const StoreOutput store{settings_.premultiply && translucent_, out.format().write};
+  plan_ = std::make_unique<KernelPlan>();
+  KernelPlan& plan = *plan_;
+  plan.columns = kernel_taps(kernel, settings_.address, source_width_, settings_.width);
+  plan.rows = kernel_taps(kernel, settings_.address, source_height_, settings_.height);
+  progress_ = std::make_unique<Progress>(settings_.progress, (long long)settings_.width * settings_.height);
+  if (!streams_) return;
+  // No stored alpha is below 1 (the file has none).
+  plan_for_opacity(false);
+  const tk_float4 border = border_colour();
+  if (settings_.grey)
+    stream_ = std::make_unique<KernelStream<float>>(plan, *settings_.format, source_width_, *output_, settings_.threads,
+                                                    border[0], *progress_);
+  else
+    stream_ = std::make_unique<KernelStream<tk_float4>>(plan, *settings_.format, source_width_, *output_,
+                                                        settings_.threads, border, *progress_);
+}
+
+// The border colour of the format, from its own read outside an image.
+tk_float4 Resizer::border_colour() const {
+  const Format& format = *settings_.format;
+  TexelImage one(format, 1, 1);
+  return format.nearest_clamp(tk_int4{-1, -1, 0, 0}, one.descriptor(), one.base());
+}
+
+void Resizer::plan_for_opacity(bool translucent) {
+  KernelPlan& plan = *plan_;
   // Bilinear: an opaque image's rows filtered across are rounded to the
   // output's codes, as an intermediate image of the output's depth would
   // hold them (the form of the common tools): with weights that are never
@@ -473,35 +769,60 @@ void Resizer::run_kernels() {
   // Kernels with negative lobes would pass one code, and translucent
   // (premultiplied) and linear-light values need their precision: those
   // keep it.
-  const bool rounded = settings_.filter == Filter::Bilinear && !translucent_ && !is_srgb(from.format());
-  const float quantum = !rounded ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  // Bicubic and Lanczos keep the exact rows beside the rounded ones: each
+  // output channel takes the value from the rounded rows where that lies
+  // within half a code of the exact one (rounded, within 1 code of it), else
+  // the exact value. The rounded rows' values are most of them and compress
+  // as the common tools' do (a magnified photo's PNG a tenth smaller, a grey
+  // one's a sixth).
+  const bool opaque = !translucent && !is_srgb(*settings_.format);
+  const bool rounded = opaque && settings_.filter == Filter::Bilinear;
+  plan.both = opaque && !rounded;
+  plan.quantum = !opaque ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  plan.limit = plan.both ? 0.5f / plan.quantum : 0.0f;
   // There the output's halves round up as well (a 4096th of a code's
   // nudge, far less than any value's distance from a half but at one):
   // ties broken one way keep the rows' regular patterns.
-  const float nudge = rounded ? 1.0f / (quantum * 4096.0f) : 0.0f;
-  Progress progress(settings_.progress, (long long)width * out.height());
-  std::vector<std::unique_ptr<FilteredRows>> filtered(settings_.threads);
-  std::vector<const tk_float4*> gathered(size_t(rows.widest));
-  std::vector<std::vector<const tk_float4*>> gather(settings_.threads, gathered);
+  plan.nudge = opaque ? 1.0f / (plan.quantum * 4096.0f) : 0.0f;
+  // Colour over an alpha of 1 is the colour: only translucent images divide.
+  plan.premultiply = settings_.premultiply && translucent;
+}
+
+template <class Pixel>
+void Resizer::run_kernels() {
+  const TexelImage& from = *source_;
+  TexelImage& out = *output_;
+  const int width = out.width(), bytes = out.format().bytes;
+  plan_for_opacity(translucent_);
+  const KernelPlan& plan = *plan_;
+  const Pixel border = pixel_of<Pixel>(border_colour());
+  const StoreOutput store{plan.premultiply, out.format().write};
+  const Pixel nudge = pixel_of<Pixel>(tk_float4{plan.nudge, plan.nudge, plan.nudge, 0.0f});
+  struct Worker {
+    std::unique_ptr<FilteredRows<Pixel>> rows;
+    std::vector<const Pixel*> sources;
+    std::vector<Pixel> sum;
+  };
+  std::vector<Worker> workers(size_t(settings_.threads));
   // Long runs of consecutive rows for each thread: filtered rows serve
   // their neighbours.
   const int batch = std::max(8, out.height() / (settings_.threads * 4));
   parallel_rows(
       out.height(), settings_.threads,
       [&](int worker, int y) {
-        if (!filtered[worker]) filtered[worker] = std::make_unique<FilteredRows>(from, columns, border, rows.widest + 1, quantum);
-        FilteredRows& cache = *filtered[worker];
-        std::vector<const tk_float4*>& sources = gather[worker];
-        cache.begin();
-        const int t0 = rows.first[y], taps = rows.first[y + 1] - t0;
-        for (int t = 0; t < taps; ++t) sources[t] = cache.row(rows.index[t0 + t]);
-        uint8_t* texel = out.texel(0, y);
-        for (int x = 0; x < width; ++x, texel += bytes) {
-          tk_float4 c{0.0f, 0.0f, 0.0f, 0.0f};
-          for (int t = 0; t < taps; ++t) c += sources[t][x] * rows.weight[t0 + t];
-          store(c + tk_float4{nudge, nudge, nudge, 0.0f}, texel);
+        Worker& w = workers[worker];
+        if (!w.rows) {
+          w.rows = std::make_unique<FilteredRows<Pixel>>(from, plan.columns, border, plan.rows.widest + 1, plan.quantum,
+                                                         plan.both);
+          w.sources.resize(size_t(plan.rows.widest));
+          w.sum.resize(size_t(width) * (plan.both ? 2 : 1));
         }
-        progress.add(width);
+        w.rows->begin();
+        const int t0 = plan.rows.first[y], taps = plan.rows.first[y + 1] - t0;
+        for (int t = 0; t < taps; ++t) w.sources[t] = w.rows->row(plan.rows.index[t0 + t]);
+        filter_down(w.sources.data(), &plan.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
+        write_output_row(plan, w.sum.data(), width, nudge, store, out.texel(0, y), bytes);
+        progress_->add(width);
       },
       batch);
 }

@@ -22,9 +22,18 @@
 //      tool computes, the kernel widened by the factor on a reduced axis
 //      (antialiasing, as the common tools do); texels decoded by the
 //      format's load entry a row at a time, filtered across the row, and
-//      the filtered rows then down each column.
+//      the filtered rows then down each column. Where the rows come in
+//      the output's order and none is translucent (an image without
+//      alpha, as stored, CLAMP_TO_EDGE or NONE), each row is stored,
+//      decoded and filtered across as it arrives and each output row
+//      filtered down once its rows are there: the source image is never
+//      held whole.
 //    Colour is then divided by alpha again and written through the output
 //    format's write entry.
+//
+// A grey image (Settings::grey) goes through one channel: stored in and
+// written to R formats, its kernels filtering lane 0 of the load entry's
+// values alone.
 //
 // Both steps split the rows over threads.
 #pragma once
@@ -57,18 +66,31 @@ struct Settings {
   int threads;
   bool progress;  // report progress on stderr
   int orientation;  // the EXIF orientation the store applies, 1 to 8
+  // One channel: the rows are grey samples, `format` an R format of at
+  // most 2 bytes, the output R_UNORM_INT8 or R_UNORM_INT16.
+  bool grey = false;
 };
+
+struct KernelPlan;
+class Progress;
 
 class Resizer {
  public:
   // Plans the levels; allocates nothing yet.
   Resizer(const Settings& settings, const ImageHeader& input);
+  ~Resizer();
 
   // The bytes that the source and the output take.
   double storage_bytes() const;
-  // The output format: RGBA_UNORM_INT16 for depth 16, sRGBA_UNORM_INT8 for
-  // an sRGB source format, RGBA_UNORM_INT8 otherwise.
+  // The most rows store_rows should be given at once.
+  int rows_per_store() const;
+  // The output format: R_UNORM_INT8 or R_UNORM_INT16 for grey,
+  // RGBA_UNORM_INT16 for depth 16, sRGBA_UNORM_INT8 for an sRGB source
+  // format, RGBA_UNORM_INT8 otherwise. Its image has a byte a row of room
+  // before it (TexelImage::room_before).
   const Format& output_format() const { return *output_format_; }
+  // Whether the rows are filtered as they arrive (store_rows).
+  bool streams() const { return streams_; }
   // Whether the linear filter reduces an axis, filtered by area there.
   bool reduces() const { return settings_.filter == Filter::Linear && (area_x_ || area_y_); }
   // The size of the source once turned as the orientation says.
@@ -79,29 +101,42 @@ class Resizer {
   // the output rows are written); throws io_error when memory runs out.
   void allocate();
   // Stores `count` decoded rows from first_y on (depth-8 or depth-16 RGBA
-  // samples, row i at samples + i * stride), split over the threads.
-  // The rows are those of the file, before the orientation.
+  // samples, or grey ones, row i at samples + i * stride), split over the
+  // threads, and filters what they complete where rows are filtered as
+  // they arrive. The rows are those of the file, before the orientation.
   void store_rows(int first_y, int count, const uint8_t* samples, size_t stride);
-  // Samples the source into the output.
+  // Samples the source into the output (what the stored rows have not).
   void run();
+  // One decoded row of the file stored through the format's write entry
+  // (or the tables it filled): the first texel at `out`, each next one
+  // `step` bytes on; translucent is set when a stored alpha is below 1.
+  void store_row_to(const void* samples, uint8_t* out, ptrdiff_t step, bool& translucent) const;
   TexelImage& output() { return *output_; }
   // Frees the source once run() is done with it.
-  void release_source() { source_.reset(); }
+  void release_source();
 
-  double store_seconds() const { return store_seconds_; }  // time spent in store_rows
+  double store_seconds() const { return store_seconds_; }    // time spent in store_rows
+  double filter_seconds() const { return filter_seconds_; }  // time spent in run
+
+  class Stream;  // the kernels on rows as they arrive
 
  private:
   void store_row(int y, const void* samples);
   template <class Code>
-  void store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent);
+  void store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent) const;
   void run_reads();
+  template <class Pixel>
   void run_kernels();
+  void start_stream_or_kernels();
+  void plan_for_opacity(bool translucent);
+  tk_float4 border_colour() const;
 
   Settings settings_;
   ImageHeader input_;
   const Format* output_format_;
   int source_width_, source_height_;
   bool area_x_, area_y_;  // the axes filtered by area taps
+  bool streams_;          // rows filtered as they arrive (Stream)
   std::atomic<bool> translucent_{false};  // a stored alpha below 1: the output divides by alpha
   std::unique_ptr<TexelImage> source_;
   std::unique_ptr<TexelImage> output_;
@@ -111,8 +146,16 @@ class Resizer {
   std::vector<uint8_t> byte_table_;
   std::vector<uint16_t> short_table_;
   bool opaque_copies_ = false;  // the byte table maps opaque codes to themselves
+  // The store of 16-bit samples in RGBA_UNORM_INT16: the stored code of
+  // colour code c under an alpha of 1 at [c], of that alpha at [65536].
+  std::vector<uint16_t> opaque_table_;
+  // The store of grey samples: the stored texel of code c at [c * bytes].
+  std::vector<uint8_t> grey_table_;
   std::vector<float> decoded_;  // code -> channel value, 256 or 65536 entries
-  double store_seconds_ = 0;
+  std::unique_ptr<KernelPlan> plan_;
+  std::unique_ptr<Progress> progress_;
+  std::unique_ptr<Stream> stream_;
+  double store_seconds_ = 0, filter_seconds_ = 0;
 };
 
 }  // namespace tkresample

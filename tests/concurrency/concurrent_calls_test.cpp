@@ -218,7 +218,7 @@ void writes(const Shared& s, uint8_t* slot, Bytes& out) {
 const std::vector<vstest::Routine>& routines() {
   static const std::vector<vstest::Routine> all = [] {
     std::vector<vstest::Routine> v;
-    for (const vstest::Routine& r : vstest::routines(".*"))
+    for (const vstest::Routine& r : vstest::routines())
       if (!r.args.empty()) v.push_back(r);
     return v;
   }();

@@ -28,7 +28,8 @@ const std::vector<Case>& cases() {
     const std::regex conversion(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i\d+)");
     const std::regex count(R"(__ocl_helper_(clz|ctz)_v\d+u(\d+))");
     std::smatch m;
-    for (const Routine& r : routines(R"(__ocl_(zext|sext|trunc|helper|select)_.*)")) {
+    for (const Routine& r : routines()) {
+      if (r.args.empty()) continue;  // the mask expansion: its slot mixes a mask and pointers
       if (std::regex_match(r.name, m, conversion))
         v.push_back({r, m[1] == "zext" ? Kind::zext : m[1] == "sext" ? Kind::sext : Kind::trunc, std::stoi(m[3]), 0});
       else if (std::regex_match(r.name, m, count))

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""zeroed_by_idioms.py LIBRARY MANIFEST
+"""zeroed_by_idioms.py LIBRARY MANIFEST VECSUPPORT_EXPORTS_DEF
 
 The machine-code side of what texelkit.h promises about the vector registers
 on return: in every scalar entry of LIBRARY, each vector register the entry
@@ -8,16 +8,21 @@ is, before every ret, last written by a zero idiom (vxorps, vxorpd or vpxor
 of the register with itself), which depends on nothing. The walk goes back
 from each ret along the instructions that precede it. The register test of
 this folder shows the values; this shows how they were made. Prints each
-offending entry and exits 1 if there is one, or if no entry matched.
+offending entry and exits 1 if there is one, or if a scalar entry of the
+manifest has no code in LIBRARY.
+
+The scalar entries are the manifest's entries outside a group (no group size
+among their variant words) and outside the vector-routine families (those
+vecsupport/exports.def defines), less the fallback family's pass-throughs
+that take no image descriptor (the trap, the sampler initializer, the pipe
+handles): the fallbacks that stand in for a read or a translation are scalar
+entries like the ones they stand in for.
 """
 import json
 import re
 import subprocess
 import sys
 
-SCALAR = re.compile(r"^(read_sample_|load_pixel_|load_value_|write_sample_|trans_coord_|SampleImage)|"
-                    r"^(Unnormalize|ProjectNearest|ProjectToEdgeInt|frac|luminance_post_process|cvt_to_norm|"
-                    r"isOutOfBoundsInt|extract_pixel_pointer_quad)$")
 VECTOR_RESULTS = {"int4", "uint4", "float4"}
 
 
@@ -35,9 +40,22 @@ def is_zero_idiom(mnemonic, operands):
     return mnemonic in ("vxorps", "vxorpd", "vpxor") and len(regs) == 3 and len(set(regs)) == 1
 
 
+def scalar_entries(manifest, vecsupport_exports):
+    """{symbol: result type} of the manifest's scalar entries (see above)."""
+    routine_families = set(re.findall(r"^TK_FAMILY_DOC\((\w+),", open(vecsupport_exports).read(), re.M))
+    if not routine_families:
+        sys.exit("zeroed_by_idioms.py: no families in " + vecsupport_exports)
+
+    def scalar(e):
+        if e["variant"]["group"] or e["family"] in routine_families:
+            return False
+        return e["family"] != "fallback" or any("ImageDescriptor" in p["type"] for p in e["params"])
+    return {e["symbol"]: e["result"]["type"] for e in json.load(open(manifest))["entries"] if scalar(e)}
+
+
 def main():
-    library, manifest = sys.argv[1], sys.argv[2]
-    results = {e["symbol"]: e["result"]["type"] for e in json.load(open(manifest))["entries"]}
+    library, manifest, vecsupport_exports = sys.argv[1], sys.argv[2], sys.argv[3]
+    results = scalar_entries(manifest, vecsupport_exports)
     text = subprocess.run(["objdump", "-d", "--no-show-raw-insn", library], check=True, capture_output=True,
                           text=True).stdout
     functions, name = {}, None
@@ -50,11 +68,13 @@ def main():
         m = re.match(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$", line)
         if name and m:
             functions[name].append((m.group(1), m.group(2).split("#")[0].strip()))
-    bad = matched = 0
+    bad = 0
+    for name in sorted(set(results) - set(functions)):
+        print(f"{name}: a scalar entry of the manifest without code in the library")
+        bad += 1
     for name, code in functions.items():
-        if not SCALAR.search(name) or name not in results:
+        if name not in results:
             continue
-        matched += 1
         exempt = {0} if results[name] in VECTOR_RESULTS else set()
         calls = any(mn.startswith("call") and "<" + name + "+" not in ops for mn, ops in code)
         written = set(range(8)) if calls else {destination(mn, ops) for mn, ops in code} - {None}
@@ -71,9 +91,6 @@ def main():
                 print(f"{name}: before a ret, " + ", ".join(f"xmm{r}" for r in left) +
                       " not last written by a zero idiom")
                 bad += 1
-    if matched == 0:
-        print("no scalar entry found")
-        return 1
     return 1 if bad else 0
 
 

@@ -15,7 +15,8 @@ TEST(Conversions, EveryRoutineEveryLaneAgainstReference) {
   std::mt19937_64 rng(61);
   static const std::regex name(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i(\d+))");
   int tested = 0;
-  for (const Routine& r : routines(R"(__ocl_(zext|sext|trunc)_v.*)")) {
+  for (const Routine& r : routines("int_convert")) {
+    if (r.lane == "float64") continue;  // the double narrowing, below
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.name, m, name));
     std::string op = m[1];
@@ -62,7 +63,8 @@ double random_double(std::mt19937_64& rng) {
 TEST(Conversions, DoubleToFloatRoundsEachLaneToNearest) {
   std::mt19937_64 rng(62);
   int tested = 0;
-  for (const Routine& r : routines(R"(__ocl_trunc_double\d*_float\d*)")) {
+  for (const Routine& r : routines("int_convert")) {
+    if (r.lane != "float64") continue;  // the integer conversions, above
     int lanes = r.checked == 4 && r.name == "__ocl_trunc_double2_float2" ? 2 : r.checked;
     for (int c = 0; c < 4000; ++c) {
       Call call(rng);

@@ -29,7 +29,7 @@ TEST(BitCounts, EveryRoutineEveryLaneAgainstReference) {
   std::mt19937_64 rng(71);
   static const std::regex name(R"(__ocl_helper_(clz|ctz)_v(\d+)u(\d+))");
   int tested = 0;
-  for (const Routine& r : routines(R"(__ocl_helper_c[lt]z_.*)")) {
+  for (const Routine& r : routines("bit_count")) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.name, m, name));
     bool leading = m[1] == "clz";
@@ -59,7 +59,9 @@ TEST(BitCounts, EveryRoutineEveryLaneAgainstReference) {
 
 TEST(Selects, TopBitOfEachControlLanePicksTheSecondOperand) {
   std::mt19937_64 rng(72);
-  for (const Routine& r : routines(R"(__ocl_select_.*)")) {
+  int tested = 0;
+  for (const Routine& r : routines("mask_select")) {
+    if (r.result.count == 0) continue;  // the mask expansion, below
     for (int c = 0; c < 2000; ++c) {
       Call call(rng);
       call.run(r);
@@ -68,7 +70,9 @@ TEST(Selects, TopBitOfEachControlLanePicksTheSecondOperand) {
         ASSERT_EQ(call.result(r, i), call.arg(r, top ? 1 : 0, i)) << r.name << " lane " << i;
       }
     }
+    ++tested;
   }
+  EXPECT_EQ(tested, 2);
 }
 
 // The expansion writes through four pointers; slots around each output hold

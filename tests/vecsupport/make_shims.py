@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """make_shims.py MANIFEST VECSUPPORT_EXPORTS_DEF [x86_64] > shims.ll
+   make_shims.py MANIFEST VECSUPPORT_EXPORTS_DEF names > routine_names.txt
 
 For every entry of the manifest in a family of vecsupport/exports.def (the
 vector support routines), an LLVM IR shim
@@ -15,13 +16,18 @@ one pointer width apart). Compiled by llc, the shims are callers
 independent of the C compiler's lowering of the carrier types. The table
 vecsupport_shims lists per routine its name, its shim and its shape, also
 from the manifest: the number of argument slots, each slot's containers and
-their bits, the result's (0, 0 where a slot mixes kinds, or for no result);
-vecsupport_shim_count is their number.
+their bits, the result's (0, 0 where a slot mixes kinds, or for no result),
+its family and the lane type of its first parameter (as the manifest spells
+them); vecsupport_shim_count is their number.
 
 With x86_64, the shims call the x86-64 form (its manifest gives 8-byte
 pointers), and a vector argument wider than 32 bytes travels in memory as
 the System V calling convention passes it (a byval copy aligned to its
 size).
+
+With names, it prints instead the routines' names as one anchored regular
+expression, ^(name|name|...)$, for the machine-code checks that select the
+routines by name in the library's disassembly.
 """
 import json
 import re
@@ -148,20 +154,35 @@ def main():
         raise SystemExit("make_shims.py: no families in " + sys.argv[2])
     routines = [e for e in manifest["entries"] if e["family"] in families]
     names = [e["symbol"] for e in routines]
+    if len(sys.argv) > 3 and sys.argv[3] == "names":
+        print("^(%s)$" % "|".join(names))
+        return
     # No target triple: llc is given the library's (i386 or x86-64).
+    def string(label, text):
+        return '@%s = private constant [%d x i8] c"%s\\00"\n' % (label, len(text) + 1, text)
+
+    def pointer(label, text):
+        return "i8* getelementptr ([%d x i8], [%d x i8]* @%s, i32 0, i32 0)" % (len(text) + 1, len(text) + 1, label)
+
+    def first_lane(entry):
+        return entry["params"][0]["type_data"].get("lane", "") if entry["params"] else ""
     for i, entry in enumerate(routines):
         print(shim(i, entry))
-        print('@name%d = private constant [%d x i8] c"%s\\00"\n' % (i, len(names[i]) + 1, names[i]))
-    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32] }"
+        print(string("name%d" % i, names[i]))
+        print(string("family%d" % i, entry["family"]))
+        print(string("lane%d" % i, first_lane(entry)))
+    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32], i8*, i8* }"
     rows = []
     for i, n in enumerate(names):
         slots, result = shape(routines[i])
         count = 0 if (0, 0) in slots else len(slots)
         slots += [(0, 0)] * (3 - len(slots))
-        rows.append("  %s { i8* getelementptr ([%d x i8], [%d x i8]* @name%d, i32 0, i32 0), void (i8*, i8*)* @shim%d, "
-                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d] }"
-                    % (entry, len(n) + 1, len(n) + 1, i, i, count,
-                       ", ".join("[2 x i32] [i32 %d, i32 %d]" % s for s in slots), result[0], result[1]))
+        rows.append("  %s { %s, void (i8*, i8*)* @shim%d, "
+                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d], %s, %s }"
+                    % (entry, pointer("name%d" % i, n), i, count,
+                       ", ".join("[2 x i32] [i32 %d, i32 %d]" % s for s in slots), result[0], result[1],
+                       pointer("family%d" % i, routines[i]["family"]),
+                       pointer("lane%d" % i, first_lane(routines[i]))))
     print("@vecsupport_shims = constant [%d x %s] [\n%s\n]" % (len(names), entry, ",\n".join(rows)))
     print("@vecsupport_shim_count = constant i32 %d" % len(names))
 

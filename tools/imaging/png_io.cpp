@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -283,8 +284,27 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 
   temp_ = directory_of(target_) + "/.texelkit-XXXXXX";
   if (temp_.size() >= sizeof g_pending_temp) throw fail("path too long");
+  // SIGINT and SIGTERM wait while the file is made and its name handed to
+  // the handler: one arriving in between would otherwise stop the process
+  // with the file left behind.
+  sigset_t stops, held;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &held);
   fd_ = mkstemp(&temp_[0]);
-  if (fd_ < 0) throw fail(std::strerror(errno));
+  if (fd_ < 0) {
+    int error = errno;
+    pthread_sigmask(SIG_SETMASK, &held, nullptr);
+    throw fail(std::strerror(error));
+  }
+  std::memcpy(g_pending_temp, temp_.c_str(), temp_.size() + 1);
+  struct sigaction action {};
+  action.sa_handler = remove_pending_and_reraise;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &g_previous_int);
+  sigaction(SIGTERM, &action, &g_previous_term);
+  pthread_sigmask(SIG_SETMASK, &held, nullptr);
   if (exists) {
     // Keep the target's mode (and, where permitted, its owner).
     if (fchown(fd_, existing.st_uid, existing.st_gid) != 0) { /* not permitted: keep ours */ }
@@ -295,12 +315,6 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     umask(mask);
     fchmod(fd_, 0666 & ~mask);
   }
-  std::memcpy(g_pending_temp, temp_.c_str(), temp_.size() + 1);
-  struct sigaction action {};
-  action.sa_handler = remove_pending_and_reraise;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &g_previous_int);
-  sigaction(SIGTERM, &action, &g_previous_term);
 }
 
 OutputFile::~OutputFile() {

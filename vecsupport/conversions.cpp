@@ -47,15 +47,21 @@ inline R narrow(D x) {
 // The routines of the rows (tk_routine_rows.def), by operation. A width
 // conversion's source travels in its carrier (x) or as three scalars (x0,
 // x1, x2); one whose result is three scalars is in conversions_triple.ll.
-#define TK_SOURCE_vector x
-#define TK_SOURCE_scalar x
-#define TK_SOURCE_scalars tk::lanes3(x0, x1, x2)
-#define TK_CONVERSION_vector(op, NAME, FROM_BITS, FROM_TRAVEL, RESULT, PARAMS) \
-  TK_API RESULT NAME PARAMS { return tk::convert<tk::op, FROM_BITS, RESULT>(TK_SOURCE_##FROM_TRAVEL); }
+// Both sides are the carriers of their lanes (vecsupport/carriers.h).
+#define TK_SOURCE_vector(N, W, PARAMS) (tk::Carrier<N, W> x)
+#define TK_SOURCE_scalar TK_SOURCE_vector
+#define TK_SOURCE_scalars(N, W, PARAMS) PARAMS
+#define TK_LANES_vector x
+#define TK_LANES_scalar x
+#define TK_LANES_scalars tk::lanes3(x0, x1, x2)
+#define TK_CONVERSION_vector(op, NAME, FB, FN, FT, TB, TN, PARAMS)                       \
+  TK_API tk::Carrier<TN, TB> NAME TK_SOURCE_##FT(FN, FB, PARAMS) {                       \
+    return tk::convert<tk::op, FB, tk::Carrier<TN, TB>>(TK_LANES_##FT);                 \
+  }
 #define TK_CONVERSION_scalar TK_CONVERSION_vector
 #define TK_CONVERSION_scalars(...)
 #define TK_CONVERSION(op, NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
-  TK_CONVERSION_##TT(op, NAME, FB, FT, RESULT, PARAMS)
+  TK_CONVERSION_##TT(op, NAME, FB, FN, FT, TB, TN, PARAMS)
 #define TK_ROUTINE_zext(...) TK_CONVERSION(zext, __VA_ARGS__)
 #define TK_ROUTINE_sext(...) TK_CONVERSION(sext, __VA_ARGS__)
 #define TK_ROUTINE_trunc(...) TK_CONVERSION(trunc, __VA_ARGS__)

@@ -38,20 +38,16 @@ inline V select(V a, V b, V c, Blend blend) {
   return bit_cast<V>(Parts{blend(pa.lo, pb.lo, pc.lo), blend(pa.hi, pb.hi, pc.hi)});
 }
 
-// The select of W-bit lanes: blends of 64-bit lanes as doubles, of 32-bit lanes as floats.
-template <int W, class V>
-inline V select_lanes(V a, V b, V c) {
-  if constexpr (W == 64)
-    return select<__m256d>(a, b, c, [](__m256d x, __m256d y, __m256d m) { return _mm256_blendv_pd(x, y, m); });
-  else
-    return select<__m256>(a, b, c, [](__m256 x, __m256 y, __m256 m) { return _mm256_blendv_ps(x, y, m); });
-}
-
 }  // namespace tk
 
-// The routines of the rows (tk_routine_rows.def).
+// The routines of the rows (tk_routine_rows.def). A select of W-bit lanes
+// blends 256-bit parts of 64-bit lanes as doubles, of 32-bit lanes as floats.
+#define TK_SELECT_PART_64 __m256d
+#define TK_SELECT_BLEND_64 [](__m256d x, __m256d y, __m256d m) { return _mm256_blendv_pd(x, y, m); }
+#define TK_SELECT_PART_32 __m256
+#define TK_SELECT_BLEND_32 [](__m256 x, __m256 y, __m256 m) { return _mm256_blendv_ps(x, y, m); }
 #define TK_ROUTINE_expand_mask(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
   TK_API RESULT NAME PARAMS { tk::expand_mask(mask, dst0, dst1, dst2, dst3); }
 #define TK_ROUTINE_select(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
-  TK_API RESULT NAME PARAMS { return tk::select_lanes<FB>(a, b, c); }
+  TK_API RESULT NAME PARAMS { return tk::select<TK_SELECT_PART_##FB>(a, b, c, TK_SELECT_BLEND_##FB); }
 #include "tk_routine_rows.def"

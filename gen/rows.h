@@ -110,17 +110,42 @@ struct Variant {
   std::string filter, border, mode, normalized, image_access;
 };
 
+// The lanes of one side of a vector support routine (TK_ROUTINE): the lane
+// type as the manifest spells it (int8 .. uint64, float32, float64; bit for
+// a mask's one-bit lanes), how many lanes carry values, and how they travel:
+// vector (one carrier), scalar (every lane in one scalar), scalars (one
+// 32-bit scalar per lane) or pointers (one pointer per lane, stored through).
+struct Lanes {
+  std::string lane;
+  int count = 0;
+  std::string travel;
+  int bits() const {
+    if (lane == "bit") return 1;
+    size_t digits = lane.find_first_of("0123456789");
+    return digits == std::string::npos ? 0 : std::stoi(lane.substr(digits));
+  }
+};
+
+// What a vector support routine does: its operation and the lanes of its
+// source and result, the row's TK_ROUTINE word.
+struct Routine {
+  std::string operation;
+  Lanes source, result;
+};
+
 // One word of a row: the variant field it sets, a mark, or a precondition.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM, ROUTINE } kind;
   std::string Variant::*field;
   std::string value;
   Pre pre = Pre::NOTHING;
+  Routine routine = {};
 };
 
 struct Param {
   std::string type, name;
 };
+
 
 // The comma-separated items of a list, without the spaces around them.
 inline std::vector<std::string> split_list(const std::string& list) {
@@ -160,6 +185,7 @@ struct Entry {
   bool mangled = false;
   std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
   std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
+  Routine routine;   // TK_ROUTINE: a vector support routine's operation and lanes (operation "" otherwise)
 };
 
 struct Data {
@@ -280,6 +306,11 @@ struct Tables {
   }
   // As a result (three scalars: no C type) and as the parameter list of an argument x.
   static std::string carrier_result(int n, int w) { return carrier(n, w); }
+  // How N lanes of W bits travel in their carrier: one scalar for one lane,
+  // three scalars where the table gives no type, otherwise one vector.
+  static std::string carrier_travel(int n, int w) {
+    return n == 1 ? "scalar" : carrier(n, w).empty() ? "scalars" : "vector";
+  }
   static std::string carrier_arg(int n, int w) {
     std::string c = carrier(n, w);
     return c.empty() ? "uint32_t x0, uint32_t x1, uint32_t x2" : c + " x";
@@ -303,6 +334,7 @@ struct Tables {
       if (w.kind == Word::FORMAT) e.fmt = format_row(w.value, name);
       if (w.kind == Word::MANGLED) e.mangled = true;
       if (w.kind == Word::FORM) e.form = w.value;
+      if (w.kind == Word::ROUTINE) e.routine = w.routine;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
       if (w.kind == Word::PRECONDITION) e.pre.push_back({w.pre, split_list(w.value)});
@@ -395,6 +427,9 @@ struct Tables {
 #define TK_UNLIMITED TK_PRE_(UNLIMITED, )
 #define TK_NOTHING TK_PRE_(NOTHING, )
 #define TK_FORM(x) Word{Word::FORM, nullptr, #x}
+#define TK_ROUTINE(OP, FROM, TO) Word{Word::ROUTINE, nullptr, #OP, Pre::NOTHING, Routine{#OP, FROM, TO}}
+#define TK_LANES(LANE, N, TRAVEL) Lanes{#LANE, N, #TRAVEL}
+#define TK_CARRIER_LANES(LANE, N, W) Lanes{#LANE, N, carrier_travel(N, W)}
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
 #define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, ...) doc(#K, PART, TITLE, ABOUT, {__VA_ARGS__});
@@ -432,6 +467,9 @@ struct Tables {
 #undef TK_UNLIMITED
 #undef TK_NOTHING
 #undef TK_FORM
+#undef TK_ROUTINE
+#undef TK_LANES
+#undef TK_CARRIER_LANES
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC
@@ -441,6 +479,34 @@ struct Tables {
 #undef TK_GROUP_ENTRY
 #undef TK_DATA
     check_preconditions();
+    check_routines();
+  }
+
+  // Every entry of a vector-support family (part HELPER) states its
+  // operation and lanes (TK_ROUTINE), and no other entry does; each side's
+  // lanes travel in one of the known ways.
+  void check_routines() const {
+    for (const Entry& e : entries) {
+      const Family* f = nullptr;
+      for (const Family& candidate : families)
+        if (candidate.key == e.family) f = &candidate;
+      if (!f) continue;  // reported with the family rows (grouped)
+      bool helper = f->part == HELPER, stated = !e.routine.operation.empty();
+      if (helper != stated) {
+        std::fprintf(stderr, "texelkit-gen: %s: %s\n", e.symbol.c_str(),
+                     helper ? "a vector support routine without its TK_ROUTINE word"
+                            : "a TK_ROUTINE word outside the vector-support families");
+        std::exit(1);
+      }
+      for (const Lanes* l : {&e.routine.source, &e.routine.result})
+        if (stated && (l->count < 1 || l->bits() == 0 ||
+                       (l->travel != "vector" && l->travel != "scalar" && l->travel != "scalars" &&
+                        l->travel != "pointers"))) {
+          std::fprintf(stderr, "texelkit-gen: %s: TK_ROUTINE lanes '%s x %d, %s' are not a lane type, count and travel\n",
+                       e.symbol.c_str(), l->lane.c_str(), l->count, l->travel.c_str());
+          std::exit(1);
+        }
+    }
   }
 
   // Whether parameter name is the one a word names: the name itself, or

@@ -259,6 +259,9 @@ void print_kernel_form(const Entry& e, const std::string& form) {
               plain_params.c_str(), e.symbol.c_str(), form.c_str());
 }
 
+// The header's paragraph on the vector registers at return (below, with the manifest's word for it).
+std::string register_promise_prose(const Tables& t);
+
 void print_header(const Tables& t) {
   std::printf(
       "/* texelkit: every exported entry point and data object, grouped by family.\n"
@@ -280,16 +283,7 @@ void print_header(const Tables& t) {
       " *  - NO_CLAMP reads are given coordinates inside the image; CLAMP reads\n"
       " *    test the lanes boundsMask selects and return the border colour.\n"
       " *\n"
-      " * Vector registers on return. The scalar entries (names beginning with read_sample_,\n"
-      " * load_pixel_, load_value_, write_sample_, trans_coord_ or SampleImage, and Unnormalize,\n"
-      " * ProjectNearest, ProjectToEdgeInt, frac, luminance_post_process, cvt_to_norm,\n"
-      " * isOutOfBoundsInt, extract_pixel_pointer_quad) return with each of ymm0..ymm7 that does\n"
-      " * not carry the result (xmm0 for a vector result) holding either all 256 bits it held at\n"
-      " * the call or zero in all 256 bits, set by a zero idiom that depends on nothing. None is\n"
-      " * left holding the end of the entry's loads, blend or conversion, so an instruction of\n"
-      " * the caller that writes only part of a register (vcvtsi2ss, vroundss, ...) never waits\n"
-      " * for the call's work, whichever register the caller's compiler picks for it. The same\n"
-      " * holds in the checked library. The soa*_ and __ocl_ entries promise nothing of this.\n"
+      "%s\n"
       " */\n"
       "#ifndef TEXELKIT_TEXELKIT_H\n#define TEXELKIT_TEXELKIT_H\n\n"
       "%s"
@@ -305,7 +299,7 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      register_promise_prose(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -1106,6 +1100,96 @@ int stack_alignment(const std::vector<std::vector<Part>>& locations) {
   return align;
 }
 
+// ---- The register promise and the vector support routines: what the
+// header and manifest say of them, and the rows their definitions expand.
+
+// Whether an entry makes texelkit.h's promise about the vector registers on
+// return: every entry of a scalar family (part SCALAR), and of the fallbacks
+// those that stand in for one (outside a group, taking an image descriptor).
+bool promises_registers(const Entry& e, const gen::Family& f) {
+  if (f.part == gen::SCALAR) return true;
+  if (f.part != gen::FALLBACK || e.group) return false;
+  return std::any_of(e.param_list.begin(), e.param_list.end(),
+                     [](const gen::Param& p) { return p.type == "const ImageDescriptor*"; });
+}
+
+// The header's paragraph on the vector registers at return, naming the
+// families whose entries make the promise (promises_registers) and those
+// whose entries do not.
+std::string register_promise_prose(const Tables& t) {
+  std::vector<std::string> every, some, none;
+  for (auto& [family, entries] : grouped(t)) {
+    if (entries.empty()) continue;
+    size_t promised = std::count_if(entries.begin(), entries.end(),
+                                    [&, f = family](const Entry* e) { return promises_registers(*e, *f); });
+    (promised == entries.size() ? every : promised ? some : none).push_back(family->key);
+  }
+  std::string covered = joined(every);
+  if (!some.empty())
+    covered += ", and the entries of " + joined(some) + " outside a group that take an image descriptor";
+  std::string text =
+      "Vector registers on return. The scalar entries (every entry of the families " + covered +
+      "; register_promise in texelkit.json) return with each of ymm0..ymm7 that does not carry the result (xmm0 for a "
+      "vector result) holding either all 256 bits it held at the call or zero in all 256 bits, set by a zero idiom "
+      "that depends on nothing. None is left holding the end of the entry's loads, blend or conversion, so an "
+      "instruction of the caller that writes only part of a register (vcvtsi2ss, vroundss, ...) never waits for the "
+      "call's work, whichever register the caller's compiler picks for it. The same holds in the checked library. "
+      "The other entries" + (none.empty() ? std::string() : " (the families " + joined(none) +
+      (some.empty() ? std::string() : ", and the rest of " + joined(some)) + ")") + " promise nothing of this.";
+  return comment_lines(wrapped(text, 88));
+}
+
+// A routine's lanes in the manifest.
+std::string json_lanes(const gen::Lanes& l) {
+  return "{\"lane\": " + json(l.lane) + ", \"lanes\": " + std::to_string(l.count) + ", \"travel\": " +
+         json(l.travel) + "}";
+}
+std::string json_routine(const gen::Routine& r) {
+  return "{\"operation\": " + json(r.operation) + ", \"source\": " + json_lanes(r.source) +
+         ", \"result\": " + json_lanes(r.result) + "}";
+}
+
+// tk_routine_rows.def: one row per vector support routine, from its
+// TK_ROUTINE word, for the definitions (vecsupport/) to expand by operation.
+void print_routine_rows(const Tables& t) {
+  std::printf(
+      "// tk_routine_rows.def: one row per vector support routine (generated by texelkit-gen\n"
+      "// from the rows' TK_ROUTINE words; do not edit):\n"
+      "//\n"
+      "//   TK_ROUTINE_ROW(FAMILY, NAME, OPERATION, FROM_LANE, FROM_BITS, FROM_LANES, FROM_TRAVEL,\n"
+      "//                  TO_LANE, TO_BITS, TO_LANES, TO_TRAVEL, RESULT, PARAMS)\n"
+      "//\n"
+      "// FROM_* are the source's lanes, TO_* the result's: lane type, its bits, how many lanes\n"
+      "// carry values and how they travel (vector, scalar, scalars, pointers). RESULT is the\n"
+      "// C result type (none for three scalars, which C cannot declare), PARAMS the\n"
+      "// parenthesized C parameter list. Rows come in the export tables' order.\n"
+      "//\n"
+      "// Without a TK_ROUTINE_ROW of its own, a row goes to TK_ROUTINE_<OPERATION>(NAME, ...),\n"
+      "// nothing for an operation the includer leaves undefined. Every macro is undefined at\n"
+      "// the end, so the file can be included again.\n"
+      "#ifndef TK_ROUTINE_ROW\n#define TK_ROUTINE_ROW(FAMILY, NAME, OPERATION, ...) TK_ROUTINE_##OPERATION(NAME, __VA_ARGS__)\n"
+      "#endif\n");
+  std::vector<std::string> operations;
+  for (const Entry& e : t.entries)
+    if (!e.routine.operation.empty() &&
+        std::find(operations.begin(), operations.end(), e.routine.operation) == operations.end())
+      operations.push_back(e.routine.operation);
+  for (const std::string& op : operations)
+    std::printf("#ifndef TK_ROUTINE_%s\n#define TK_ROUTINE_%s(...)\n#endif\n", op.c_str(), op.c_str());
+  std::printf("\n");
+  for (const Entry& e : t.entries) {
+    const gen::Routine& r = e.routine;
+    if (r.operation.empty()) continue;
+    std::printf("TK_ROUTINE_ROW(%s, %s, %s, %s, %d, %d, %s, %s, %d, %d, %s, %s, (%s))\n", e.family.c_str(),
+                e.c_name.c_str(), r.operation.c_str(), r.source.lane.c_str(), r.source.bits(), r.source.count,
+                r.source.travel.c_str(), r.result.lane.c_str(), r.result.bits(), r.result.count,
+                r.result.travel.c_str(), e.result.empty() ? "none" : c_types(e.result).c_str(),
+                c_types(e.params).c_str());
+  }
+  std::printf("\n#undef TK_ROUTINE_ROW\n");
+  for (const std::string& op : operations) std::printf("#undef TK_ROUTINE_%s\n", op.c_str());
+}
+
 void print_manifest(const Tables& t) {
   std::printf("{\n  \"schema_version\": %s,\n  \"library\": \"texelkit\",\n", kSchemaVersion);
   std::printf("  \"version\": {\"major\": %d, \"minor\": %d, \"patch\": %d, \"string\": %s},\n", TK_VERSION_MAJOR,
@@ -1129,6 +1213,8 @@ void print_manifest(const Tables& t) {
                   "\"normalized\": %s, \"image\": %s}",
                   json(group).c_str(), json(v.filter).c_str(), json(v.border).c_str(), json(v.mode).c_str(),
                   json(v.normalized).c_str(), json(v.image_access).c_str());
+      if (!e->routine.operation.empty()) std::printf(", \"routine\": %s", json_routine(e->routine).c_str());
+      std::printf(", \"register_promise\": %s", promises_registers(*e, *family) ? "true" : "false");
       std::printf(", \"params\": [");
       const char* sep = "";
       auto locations = param_locations(*e);
@@ -1678,6 +1764,8 @@ bool emit(const Tables& t, const std::string& what) {
     print_schema(t, schema_template);
   } else if (what == "entry-rows") {
     print_entry_rows(t);
+  } else if (what == "routine-rows") {
+    print_routine_rows(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return false;
@@ -1691,7 +1779,7 @@ bool emit(const Tables& t, const std::string& what) {
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
   const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
-                      "runtime-header|formats-def|entry-rows\n"
+                      "runtime-header|formats-def|entry-rows|routine-rows\n"
                       "       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);

@@ -100,7 +100,10 @@ inline X count(X x) {
 
 }  // namespace tk
 
-#define TK_COUNTS(N, W)                                                                                        \
-  TK_API tk::Carrier<N, W> __ocl_helper_clz_v##N##u##W(tk::Carrier<N, W> x) { return tk::count<tk::leading, W>(x); } \
-  TK_API tk::Carrier<N, W> __ocl_helper_ctz_v##N##u##W(tk::Carrier<N, W> x) { return tk::count<tk::trailing, W>(x); }
-#include "vecsupport/bit_counts.def"
+// The routines of the rows (tk_routine_rows.def): clz and ctz of FN lanes of
+// FB bits, in their carrier (vecsupport/carriers.h).
+#define TK_ROUTINE_clz(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_API tk::Carrier<FN, FB> NAME(tk::Carrier<FN, FB> x) { return tk::count<tk::leading, FB>(x); }
+#define TK_ROUTINE_ctz(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_API tk::Carrier<FN, FB> NAME(tk::Carrier<FN, FB> x) { return tk::count<tk::trailing, FB>(x); }
+#include "tk_routine_rows.def"

@@ -30,38 +30,41 @@ inline tk_int4 lanes3(uint32_t x0, uint32_t x1, uint32_t x2) { return bit_cast<t
 // carrier wider than the lanes (2 floats in 128 bits) is filled with zeros.
 template <class R, class D>
 inline R narrow(D x) {
-  using F = Vec<float, Shape<D>::lanes>;
-  F f = __builtin_convertvector(x, F);
-  if constexpr (sizeof(F) == sizeof(R))
-    return f;
-  else
-    return __builtin_shufflevector(f, F{}, 0, 1, 2, 3);
+  if constexpr (!is_vector<D>) {
+    return R(x);
+  } else {
+    using F = Vec<float, Shape<D>::lanes>;
+    F f = __builtin_convertvector(x, F);
+    if constexpr (sizeof(F) == sizeof(R))
+      return f;
+    else
+      return __builtin_shufflevector(f, F{}, 0, 1, 2, 3);
+  }
 }
 
 }  // namespace tk
 
-#define TK_CONVERSION(op, N, A, B)                                                          \
-  TK_API tk::Carrier<N, B> __ocl_##op##_v##N##i##A##_v##N##i##B(tk::Carrier<N, A> x) { \
-    return tk::convert<tk::op, A, tk::Carrier<N, B>>(x);                                 \
+// The routines of the rows (tk_routine_rows.def), by operation. A width
+// conversion's source travels in its carrier (x) or as three scalars (x0,
+// x1, x2); one whose result is three scalars is in conversions_triple.ll.
+// Both sides are the carriers of their lanes (vecsupport/carriers.h).
+#define TK_SOURCE_vector(N, W, PARAMS) (tk::Carrier<N, W> x)
+#define TK_SOURCE_scalar TK_SOURCE_vector
+#define TK_SOURCE_scalars(N, W, PARAMS) PARAMS
+#define TK_LANES_vector x
+#define TK_LANES_scalar x
+#define TK_LANES_scalars tk::lanes3(x0, x1, x2)
+#define TK_CONVERSION_vector(op, NAME, FB, FN, FT, TB, TN, PARAMS)                       \
+  TK_API tk::Carrier<TN, TB> NAME TK_SOURCE_##FT(FN, FB, PARAMS) {                       \
+    return tk::convert<tk::op, FB, tk::Carrier<TN, TB>>(TK_LANES_##FT);                 \
   }
-#define TK_WIDTHS(N, n, w, Z, S, T)              \
-  TK_WHEN(Z, TK_CONVERSION(zext, N, n, w))       \
-  TK_WHEN(S, TK_CONVERSION(sext, N, n, w))       \
-  TK_WHEN(T, TK_CONVERSION(trunc, N, w, n))
-#define TK_FROM3(op, n, w)                                                                             \
-  TK_API tk::Carrier<3, w> __ocl_##op##_v3i##n##_v3i##w(uint32_t x0, uint32_t x1, uint32_t x2) { \
-    return tk::convert<tk::op, n, tk::Carrier<3, w>>(tk::lanes3(x0, x1, x2));                     \
-  }
-#define TK_WIDTHS_FROM3(n, w) TK_FROM3(zext, n, w) TK_FROM3(sext, n, w)
-#define TK_TRIPLE(op, a, b)  // in conversions_triple.ll
-#include "vecsupport/conversions.def"
-
-TK_API float __ocl_trunc_double_float(double x) { return float(x); }
-
-#define TK_NARROWING(N, D, R) \
-  TK_API R __ocl_trunc_double##N##_float##N(D x) { return tk::narrow<R>(x); }
-TK_NARROWING(2, tk_double2, tk_float4)
-TK_NARROWING(3, tk_double4, tk_float4)
-TK_NARROWING(4, tk_double4, tk_float4)
-TK_NARROWING(8, tk_double8, tk_float8)
-TK_NARROWING(16, tk_double16, tk_float16)
+#define TK_CONVERSION_scalar TK_CONVERSION_vector
+#define TK_CONVERSION_scalars(...)
+#define TK_CONVERSION(op, NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_CONVERSION_##TT(op, NAME, FB, FN, FT, TB, TN, PARAMS)
+#define TK_ROUTINE_zext(...) TK_CONVERSION(zext, __VA_ARGS__)
+#define TK_ROUTINE_sext(...) TK_CONVERSION(sext, __VA_ARGS__)
+#define TK_ROUTINE_trunc(...) TK_CONVERSION(trunc, __VA_ARGS__)
+#define TK_ROUTINE_narrow(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_API RESULT NAME PARAMS { return tk::narrow<RESULT>(x); }
+#include "tk_routine_rows.def"

@@ -6,12 +6,13 @@
 #include "texelkit/texelkit.h"
 #include "vecsupport/carriers.h"
 
+namespace tk {
+
 // Bit k of output j is bit 4j + k/4 of the mask. Each 16-bit lane i of a
 // 256-bit vector becomes all ones when mask bit i is set; byte shuffles
 // repeat lanes 0-3 and 4-7 of each 128-bit half four times each, and the
 // byte sign masks hold outputs 0 and 2, and 1 and 3.
-TK_API void __ocl_expand_mask_4x16(uint32_t mask, uint16_t* dst0, uint16_t* dst1, uint16_t* dst2,
-                                   uint16_t* dst3) {
+inline void expand_mask(uint32_t mask, uint16_t* dst0, uint16_t* dst1, uint16_t* dst2, uint16_t* dst3) {
   const __m256i lane_bits = _mm256_setr_epi16(1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7,
                                               1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14,
                                               short(1 << 15));
@@ -28,8 +29,6 @@ TK_API void __ocl_expand_mask_4x16(uint32_t mask, uint16_t* dst0, uint16_t* dst1
   *dst3 = uint16_t(outputs13 >> 16);
 }
 
-namespace tk {
-
 // Lane i of b where the top bit of c's lane i is set, else of a: one
 // variable blend per 256-bit part.
 template <class Part, class V, class Blend>
@@ -41,10 +40,14 @@ inline V select(V a, V b, V c, Blend blend) {
 
 }  // namespace tk
 
-TK_API tk_long8 __ocl_select_v8i64(tk_long8 a, tk_long8 b, tk_long8 c) {
-  return tk::select<__m256d>(a, b, c, [](__m256d x, __m256d y, __m256d m) { return _mm256_blendv_pd(x, y, m); });
-}
-
-TK_API tk_int16 __ocl_select_v16i32(tk_int16 a, tk_int16 b, tk_int16 c) {
-  return tk::select<__m256>(a, b, c, [](__m256 x, __m256 y, __m256 m) { return _mm256_blendv_ps(x, y, m); });
-}
+// The routines of the rows (tk_routine_rows.def). A select of W-bit lanes
+// blends 256-bit parts of 64-bit lanes as doubles, of 32-bit lanes as floats.
+#define TK_SELECT_PART_64 __m256d
+#define TK_SELECT_BLEND_64 [](__m256d x, __m256d y, __m256d m) { return _mm256_blendv_pd(x, y, m); }
+#define TK_SELECT_PART_32 __m256
+#define TK_SELECT_BLEND_32 [](__m256 x, __m256 y, __m256 m) { return _mm256_blendv_ps(x, y, m); }
+#define TK_ROUTINE_expand_mask(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_API RESULT NAME PARAMS { tk::expand_mask(mask, dst0, dst1, dst2, dst3); }
+#define TK_ROUTINE_select(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
+  TK_API RESULT NAME PARAMS { return tk::select<TK_SELECT_PART_##FB>(a, b, c, TK_SELECT_BLEND_##FB); }
+#include "tk_routine_rows.def"

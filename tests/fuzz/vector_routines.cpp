@@ -4,7 +4,8 @@
 // wide selects and the mask expansion. Each result lane equals its per-lane
 // reference; the expansion writes its four outputs and nothing around them.
 #include <cmath>
-#include <regex>
+#include <cstdio>
+#include <cstdlib>
 
 #include "fuzz/fuzz_image.h"
 #include "routines.h"
@@ -18,26 +19,28 @@ enum class Kind { zext, sext, trunc, clz, ctz, narrow, select };
 struct Case {
   Routine routine;
   Kind kind;
-  int width;  // argument lane width (conversions and counts)
+  int width;  // source lane width (conversions and counts)
   int lanes;  // narrowing: lanes that carry values; the rest are 0
 };
 
+// Every routine but the mask expansion (below), its reference by the
+// manifest's operation; an operation without a reference here stops the target.
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
+    const std::pair<const char*, Kind> kinds[] = {{"zext", Kind::zext},     {"sext", Kind::sext}, {"trunc", Kind::trunc},
+                                                  {"clz", Kind::clz},       {"ctz", Kind::ctz},   {"narrow", Kind::narrow},
+                                                  {"select", Kind::select}};
     std::vector<Case> v;
-    const std::regex conversion(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i\d+)");
-    const std::regex count(R"(__ocl_helper_(clz|ctz)_v\d+u(\d+))");
-    std::smatch m;
     for (const Routine& r : routines()) {
-      if (r.args.empty()) continue;  // the mask expansion: its slot mixes a mask and pointers
-      if (std::regex_match(r.name, m, conversion))
-        v.push_back({r, m[1] == "zext" ? Kind::zext : m[1] == "sext" ? Kind::sext : Kind::trunc, std::stoi(m[3]), 0});
-      else if (std::regex_match(r.name, m, count))
-        v.push_back({r, m[1] == "clz" ? Kind::clz : Kind::ctz, std::stoi(m[2]), 0});
-      else if (r.name.rfind("__ocl_trunc_double", 0) == 0)
-        v.push_back({r, Kind::narrow, 64, r.name == "__ocl_trunc_double2_float2" ? 2 : r.checked});
-      else
-        v.push_back({r, Kind::select, 0, 0});
+      if (r.operation == "expand_mask") continue;
+      const Kind* kind = nullptr;
+      for (auto& k : kinds)
+        if (r.operation == k.first) kind = &k.second;
+      if (!kind) {
+        std::fprintf(stderr, "vector_routines: %s: no reference for operation %s\n", r.name.c_str(), r.operation.c_str());
+        std::abort();
+      }
+      v.push_back({r, *kind, r.source.bits, r.lanes.count});
     }
     return v;
   }();
@@ -91,7 +94,8 @@ void expansion(tkfuzz::Input& in) {
   uint8_t args[20];
   std::memcpy(args, &mask, 4);
   std::memcpy(args + 4, dst, 16);
-  describe("__ocl_expand_mask_4x16").shim(args, nullptr);
+  static const Routine expand = routines({"expand_mask"}).at(0);
+  expand.shim(args, nullptr);
   uint16_t want[12];
   for (uint16_t& s : want) s = 0xC3A5;
   for (int j = 0; j < 4; ++j) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""zeroed_by_idioms.py LIBRARY MANIFEST VECSUPPORT_EXPORTS_DEF
+"""zeroed_by_idioms.py LIBRARY MANIFEST
 
 The machine-code side of what texelkit.h promises about the vector registers
 on return: in every scalar entry of LIBRARY, each vector register the entry
@@ -11,12 +11,9 @@ this folder shows the values; this shows how they were made. Prints each
 offending entry and exits 1 if there is one, or if a scalar entry of the
 manifest has no code in LIBRARY.
 
-The scalar entries are the manifest's entries outside a group (no group size
-among their variant words) and outside the vector-routine families (those
-vecsupport/exports.def defines), less the fallback family's pass-throughs
-that take no image descriptor (the trap, the sampler initializer, the pipe
-handles): the fallbacks that stand in for a read or a translation are scalar
-entries like the ones they stand in for.
+The scalar entries are those the manifest says make the promise
+(register_promise). promise_selection.py holds this selection to the
+families that make it.
 """
 import json
 import re
@@ -40,22 +37,14 @@ def is_zero_idiom(mnemonic, operands):
     return mnemonic in ("vxorps", "vxorpd", "vpxor") and len(regs) == 3 and len(set(regs)) == 1
 
 
-def scalar_entries(manifest, vecsupport_exports):
+def scalar_entries(manifest):
     """{symbol: result type} of the manifest's scalar entries (see above)."""
-    routine_families = set(re.findall(r"^TK_FAMILY_DOC\((\w+),", open(vecsupport_exports).read(), re.M))
-    if not routine_families:
-        sys.exit("zeroed_by_idioms.py: no families in " + vecsupport_exports)
-
-    def scalar(e):
-        if e["variant"]["group"] or e["family"] in routine_families:
-            return False
-        return e["family"] != "fallback" or any("ImageDescriptor" in p["type"] for p in e["params"])
-    return {e["symbol"]: e["result"]["type"] for e in json.load(open(manifest))["entries"] if scalar(e)}
+    return {e["symbol"]: e["result"]["type"] for e in json.load(open(manifest))["entries"] if e["register_promise"]}
 
 
 def main():
-    library, manifest, vecsupport_exports = sys.argv[1], sys.argv[2], sys.argv[3]
-    results = scalar_entries(manifest, vecsupport_exports)
+    library, manifest = sys.argv[1], sys.argv[2]
+    results = scalar_entries(manifest)
     text = subprocess.run(["objdump", "-d", "--no-show-raw-insn", library], check=True, capture_output=True,
                           text=True).stdout
     functions, name = {}, None

@@ -13,14 +13,10 @@ namespace {
 
 TEST(Conversions, EveryRoutineEveryLaneAgainstReference) {
   std::mt19937_64 rng(61);
-  static const std::regex name(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v\d+i(\d+))");
   int tested = 0;
-  for (const Routine& r : routines("int_convert")) {
-    if (r.lane == "float64") continue;  // the double narrowing, below
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.name, m, name));
-    std::string op = m[1];
-    int n = std::stoi(m[2]), a = std::stoi(m[3]);
+  for (const Routine& r : routines({"zext", "sext", "trunc"})) {
+    const std::string& op = r.operation;
+    int n = r.source.count, a = r.source.bits;
     // Narrow arguments: every lane value, spread over the lanes; wide ones: random.
     int values = a <= 16 ? 1 << a : 0;
     int calls = values ? (values + n - 1) / n : 4000;
@@ -63,9 +59,8 @@ double random_double(std::mt19937_64& rng) {
 TEST(Conversions, DoubleToFloatRoundsEachLaneToNearest) {
   std::mt19937_64 rng(62);
   int tested = 0;
-  for (const Routine& r : routines("int_convert")) {
-    if (r.lane != "float64") continue;  // the integer conversions, above
-    int lanes = r.checked == 4 && r.name == "__ocl_trunc_double2_float2" ? 2 : r.checked;
+  for (const Routine& r : routines({"narrow"})) {
+    int lanes = r.lanes.count;  // the result containers after them hold zeros
     for (int c = 0; c < 4000; ++c) {
       Call call(rng);
       for (int i = 0; i < r.args[0].count; ++i) call.set_arg(r, 0, i, double_bits(random_double(rng)));

@@ -27,13 +27,10 @@ uint64_t shaped(std::mt19937_64& rng, int w) {
 
 TEST(BitCounts, EveryRoutineEveryLaneAgainstReference) {
   std::mt19937_64 rng(71);
-  static const std::regex name(R"(__ocl_helper_(clz|ctz)_v(\d+)u(\d+))");
   int tested = 0;
-  for (const Routine& r : routines("bit_count")) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.name, m, name));
-    bool leading = m[1] == "clz";
-    int n = std::stoi(m[2]), w = std::stoi(m[3]);
+  for (const Routine& r : routines({"clz", "ctz"})) {
+    bool leading = r.operation == "clz";
+    int n = r.source.count, w = r.source.bits;
     int values = w <= 16 ? 1 << w : 0;
     int calls = values ? (values + n - 1) / n : 20000;
     int failures = 0;
@@ -60,8 +57,7 @@ TEST(BitCounts, EveryRoutineEveryLaneAgainstReference) {
 TEST(Selects, TopBitOfEachControlLanePicksTheSecondOperand) {
   std::mt19937_64 rng(72);
   int tested = 0;
-  for (const Routine& r : routines("mask_select")) {
-    if (r.result.count == 0) continue;  // the mask expansion, below
+  for (const Routine& r : routines({"select"})) {
     for (int c = 0; c < 2000; ++c) {
       Call call(rng);
       call.run(r);

@@ -2,6 +2,8 @@
 // garbage) and the expected result containers, compared in the bits that count.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "routines.h"
 
 namespace vstest {
@@ -77,6 +79,60 @@ TEST(EdgeCases, Table) {
       EXPECT_EQ(call.result(r, int(i)), low(e.out[i], r.checked_bits))
           << e.name << " result container " << i << std::hex << ": 0x" << call.result(r, int(i));
   }
+}
+
+// The code generator calls each routine by a name that spells what it does;
+// the manifest's operation and lanes (which the tests above and the
+// definitions follow) must say the same. The spellings, written here from
+// the naming scheme: __ocl_<op>_v<N>i<A>_v<N>i<B>, __ocl_helper_<op>_v<N>u<W>,
+// __ocl_trunc_double<N>_float<N> (N empty for one lane), __ocl_select_v<N>i<W>
+// and __ocl_expand_mask_4x16 (16 mask bits to four 16-bit masks).
+TEST(Names, SpellEachRoutinesOperationAndLanes) {
+  struct Spelled {
+    std::string operation;
+    int from_bits, from_lanes, to_bits, to_lanes;
+  };
+  auto spelled = [](const std::string& name, Spelled& s) {
+    std::smatch m;
+    static const std::regex conversion(R"(__ocl_(zext|sext|trunc)_v(\d+)i(\d+)_v(\d+)i(\d+))");
+    static const std::regex count(R"(__ocl_helper_(clz|ctz)_v(\d+)u(\d+))");
+    static const std::regex narrowing(R"(__ocl_trunc_double(\d*)_float(\d*))");
+    static const std::regex select(R"(__ocl_select_v(\d+)i(\d+))");
+    auto n = [&](int i) { return m[i].length() ? std::stoi(m[i]) : 1; };
+    if (std::regex_match(name, m, conversion)) s = {m[1], n(3), n(2), n(5), n(4)};
+    else if (std::regex_match(name, m, count)) s = {m[1], n(3), n(2), n(3), n(2)};
+    else if (std::regex_match(name, m, narrowing)) s = {"narrow", 64, n(1), 32, n(2)};
+    else if (std::regex_match(name, m, select)) s = {"select", n(2), n(1), n(2), n(1)};
+    else if (name == "__ocl_expand_mask_4x16") s = {"expand_mask", 1, 16, 16, 4};
+    else return false;
+    return true;
+  };
+  int checked = 0;
+  for (const Routine& r : routines()) {
+    Spelled s;
+    ASSERT_TRUE(spelled(r.name, s)) << r.name << ": not a routine name of the scheme";
+    EXPECT_EQ(r.operation, s.operation) << r.name;
+    EXPECT_EQ(r.source.bits, s.from_bits) << r.name << " source lane bits";
+    EXPECT_EQ(r.source.count, s.from_lanes) << r.name << " source lanes";
+    EXPECT_EQ(r.lanes.bits, s.to_bits) << r.name << " result lane bits";
+    EXPECT_EQ(r.lanes.count, s.to_lanes) << r.name << " result lanes";
+    // How the lanes travel, against the containers the parameters and the
+    // result take (the shim's layout, from their types): one scalar, one
+    // 32-bit scalar per lane, one vector of at least as many containers, or
+    // no result container (stored through pointers).
+    auto travels = [](const std::string& travel, Layout l, int lanes) {
+      return travel == "scalar" ? l.count == 1
+             : travel == "scalars" ? l.count == lanes && l.bits == 32
+             : travel == "vector" ? l.count > 1 && l.count >= lanes
+             : travel == "pointers" && l.count == 0;
+    };
+    // (The mask expansion's one slot mixes its mask and pointers: the mask is one scalar.)
+    EXPECT_TRUE(travels(r.source.travel, r.args.empty() ? Layout{1, 32} : r.args[0], r.source.count))
+        << r.name << " source travels as " << r.source.travel;
+    EXPECT_TRUE(travels(r.lanes.travel, r.result, r.lanes.count)) << r.name << " result travels as " << r.lanes.travel;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 141);
 }
 
 // Fixed masks: lowest and highest lane, two lanes, all lanes, upper bits only.

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""make_shims.py MANIFEST VECSUPPORT_EXPORTS_DEF [x86_64] > shims.ll
-   make_shims.py MANIFEST VECSUPPORT_EXPORTS_DEF names > routine_names.txt
+"""make_shims.py MANIFEST [x86_64] > shims.ll
+   make_shims.py MANIFEST names > routine_names.txt
 
-For every entry of the manifest in a family of vecsupport/exports.def (the
-vector support routines), an LLVM IR shim
+For every vector support routine of the manifest (the entries with a
+routine: their rows' operation and lanes), an LLVM IR shim
   void shim(const i8* in, i8* out)
 that loads the arguments, calls the routine and stores its result at out.
 Types and places come from the manifest's parameters, not from the names:
@@ -17,8 +17,9 @@ independent of the C compiler's lowering of the carrier types. The table
 vecsupport_shims lists per routine its name, its shim and its shape, also
 from the manifest: the number of argument slots, each slot's containers and
 their bits, the result's (0, 0 where a slot mixes kinds, or for no result),
-its family and the lane type of its first parameter (as the manifest spells
-them); vecsupport_shim_count is their number.
+its family, and what the manifest's routine says: the operation and, for the
+source and the result, the lane bits, the lanes that carry values and how
+they travel; vecsupport_shim_count is their number.
 
 With x86_64, the shims call the x86-64 form (its manifest gives 8-byte
 pointers), and a vector argument wider than 32 bytes travels in memory as
@@ -34,7 +35,7 @@ import re
 import sys
 
 SLOT = 128
-X86_64 = len(sys.argv) > 3 and sys.argv[3] == "x86_64"
+X86_64 = len(sys.argv) > 2 and sys.argv[2] == "x86_64"
 LANE = {"int8": "i8", "uint8": "i8", "int16": "i16", "uint16": "i16", "int32": "i32", "uint32": "i32",
         "int64": "i64", "uint64": "i64", "float32": "float", "float64": "double"}
 
@@ -149,12 +150,11 @@ def shim(index, entry):
 
 def main():
     manifest = json.load(open(sys.argv[1]))
-    families = set(re.findall(r"^TK_FAMILY_DOC\((\w+),", open(sys.argv[2]).read(), re.M))
-    if not families:
-        raise SystemExit("make_shims.py: no families in " + sys.argv[2])
-    routines = [e for e in manifest["entries"] if e["family"] in families]
+    routines = [e for e in manifest["entries"] if "routine" in e]
+    if not routines:
+        raise SystemExit("make_shims.py: no routines in " + sys.argv[1])
     names = [e["symbol"] for e in routines]
-    if len(sys.argv) > 3 and sys.argv[3] == "names":
+    if len(sys.argv) > 2 and sys.argv[2] == "names":
         print("^(%s)$" % "|".join(names))
         return
     # No target triple: llc is given the library's (i386 or x86-64).
@@ -164,25 +164,33 @@ def main():
     def pointer(label, text):
         return "i8* getelementptr ([%d x i8], [%d x i8]* @%s, i32 0, i32 0)" % (len(text) + 1, len(text) + 1, label)
 
-    def first_lane(entry):
-        return entry["params"][0]["type_data"].get("lane", "") if entry["params"] else ""
+    def bits(lane):
+        return 1 if lane == "bit" else int(re.sub(r"\D", "", lane))
+
+    def lanes(label, side):
+        return "i32 %d, i32 %d, %s" % (bits(side["lane"]), side["lanes"], pointer(label, side["travel"]))
     for i, entry in enumerate(routines):
+        routine = entry["routine"]
         print(shim(i, entry))
         print(string("name%d" % i, names[i]))
         print(string("family%d" % i, entry["family"]))
-        print(string("lane%d" % i, first_lane(entry)))
-    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32], i8*, i8* }"
+        print(string("operation%d" % i, routine["operation"]))
+        print(string("source%d" % i, routine["source"]["travel"]))
+        print(string("result%d" % i, routine["result"]["travel"]))
+    entry = "{ i8*, void (i8*, i8*)*, i32, [3 x [2 x i32]], [2 x i32], i8*, i8*, i32, i32, i8*, i32, i32, i8* }"
     rows = []
     for i, n in enumerate(names):
         slots, result = shape(routines[i])
         count = 0 if (0, 0) in slots else len(slots)
         slots += [(0, 0)] * (3 - len(slots))
         rows.append("  %s { %s, void (i8*, i8*)* @shim%d, "
-                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d], %s, %s }"
+                    "i32 %d, [3 x [2 x i32]] [%s], [2 x i32] [i32 %d, i32 %d], %s, %s, %s, %s }"
                     % (entry, pointer("name%d" % i, n), i, count,
                        ", ".join("[2 x i32] [i32 %d, i32 %d]" % s for s in slots), result[0], result[1],
                        pointer("family%d" % i, routines[i]["family"]),
-                       pointer("lane%d" % i, first_lane(routines[i]))))
+                       pointer("operation%d" % i, routines[i]["routine"]["operation"]),
+                       lanes("source%d" % i, routines[i]["routine"]["source"]),
+                       lanes("result%d" % i, routines[i]["routine"]["result"])))
     print("@vecsupport_shims = constant [%d x %s] [\n%s\n]" % (len(names), entry, ",\n".join(rows)))
     print("@vecsupport_shim_count = constant i32 %d" % len(names))
 

@@ -2,10 +2,10 @@
 // IR shim, its arguments and result as sequences of containers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,8 +14,13 @@ extern "C" {
 // argument slots at in + 128 k, the result at out) and shape: the number of
 // argument slots (0 where one mixes kinds, as the mask expansion's does), the
 // containers of each slot and of the result, and the bits of each container;
-// the routine's family and the lane type of its first parameter, as the
-// manifest spells them ("" for none).
+// the routine's family, and its operation and lanes as the manifest states
+// them: for the source and the result, the lane bits, the lanes that carry
+// values and how they travel ("vector", "scalar", "scalars", "pointers").
+struct VecsupportLanes {
+  int bits, lanes;
+  const char* travel;
+};
 struct VecsupportShim {
   const char* name;
   void (*call)(const void* in, void* out);
@@ -23,7 +28,8 @@ struct VecsupportShim {
   int arg[3][2];
   int result[2];
   const char* family;
-  const char* lane;
+  const char* operation;
+  VecsupportLanes source, lanes;
 };
 extern const VecsupportShim vecsupport_shims[];
 extern const int vecsupport_shim_count;
@@ -48,20 +54,31 @@ inline uint64_t get(const uint8_t* p, Layout l, int i) {
 }
 inline void put(uint8_t* p, Layout l, int i, uint64_t v) { std::memcpy(p + i * l.bits / 8, &v, l.bits / 8); }
 
-// A routine's shape: argument and result layouts, how many result containers
-// carry values and how many low bits of each count (a scalar result's lane
-// width, otherwise the whole container).
+// One side of a routine as the manifest states it: lane bits, the lanes
+// that carry values, how they travel.
+struct Lanes {
+  int bits = 0, count = 0;
+  std::string travel;
+};
+
+// A routine: its operation and lanes (the manifest's), the argument and
+// result layouts, how many result containers are checked and how many low
+// bits of each count (a result travelling as scalars: its lane width;
+// otherwise the whole container). The checked containers are the lanes that
+// carry values (none where the results are stored through pointers), and the
+// zeros after them where a narrowing's result has more containers than its
+// source.
 struct Routine {
-  std::string name, family, lane;
+  std::string name, family, operation;
+  Lanes source, lanes;
   void (*shim)(const void*, void*) = nullptr;
   std::vector<Layout> args;
   Layout result{0, 0};
   int checked = 0, checked_bits = 0;
 };
 
-// The routine's shape from the shim table; from its name, what its lanes
-// mean: how many result containers carry values and how many low bits of
-// each count.
+// The routine's shape and words from the shim table (an empty routine for a
+// name the table lacks).
 inline Routine describe(const std::string& name) {
   Routine r;
   r.name = name;
@@ -70,37 +87,29 @@ inline Routine describe(const std::string& name) {
     if (name != s.name) continue;
     r.shim = s.call;
     r.family = s.family;
-    r.lane = s.lane;
+    r.operation = s.operation;
+    r.source = {s.source.bits, s.source.lanes, s.source.travel};
+    r.lanes = {s.lanes.bits, s.lanes.lanes, s.lanes.travel};
     for (int k = 0; k < s.slots; ++k) r.args.push_back({s.arg[k][0], s.arg[k][1]});
     r.result = {s.result[0], s.result[1]};
   }
-  if (r.args.empty()) return r;
-  std::smatch m;
-  static const std::regex conversion(R"(__ocl_[zst][a-z]+_v(\d+)i(\d+)_v\d+i(\d+))");
-  static const std::regex count(R"(__ocl_helper_c[lt]z_v(\d+)u(\d+))");
-  static const std::regex narrowing(R"(__ocl_trunc_double(\d*)_float\d*)");
-  if (std::regex_match(name, m, conversion) || std::regex_match(name, m, count)) {
-    int n = std::stoi(m[1]), a = std::stoi(m[2]), b = m.size() > 3 && m[3].matched ? std::stoi(m[3]) : a;
-    bool scalar = n == 1 || (n == 3 && b <= 16);
-    r.checked = n;
-    r.checked_bits = scalar ? b : r.result.bits;
-  } else if (std::regex_match(name, m, narrowing)) {
-    int n = m[1].length() ? std::stoi(m[1]) : 1;
-    r.checked = n == 2 ? 4 : n;  // two floats in 128 bits: the upper two are zeros
-    r.checked_bits = 32;
-  } else {
-    r.checked = r.result.count;
-    r.checked_bits = r.result.bits;
-  }
+  bool scalars = r.lanes.travel == "scalar" || r.lanes.travel == "scalars";
+  r.checked = r.lanes.travel == "pointers" ? 0 : r.lanes.count;
+  // A narrowing whose result carrier has more containers than its source's fills them with zeros.
+  if (r.operation == "narrow" && !r.args.empty() && r.args[0].count < r.result.count) r.checked = r.result.count;
+  r.checked_bits = scalars ? r.lanes.bits : r.result.bits;
   return r;
 }
 
-// Every routine of the manifest's family `family` (every routine when it is
-// empty), in the manifest's order.
-inline std::vector<Routine> routines(const std::string& family = "") {
+// Every routine of the manifest whose operation is one of `operations`
+// (every routine when it is empty), in the manifest's order.
+inline std::vector<Routine> routines(const std::vector<std::string>& operations = {}) {
   std::vector<Routine> all;
-  for (int i = 0; i < vecsupport_shim_count; ++i)
-    if (family.empty() || family == vecsupport_shims[i].family) all.push_back(describe(vecsupport_shims[i].name));
+  for (int i = 0; i < vecsupport_shim_count; ++i) {
+    Routine r = describe(vecsupport_shims[i].name);
+    if (operations.empty() || std::find(operations.begin(), operations.end(), r.operation) != operations.end())
+      all.push_back(r);
+  }
   return all;
 }
 

@@ -7,7 +7,8 @@ PoCL, through the overlay and in texelkit-workloads-linked (the order rotating
 by round), all pinned to one CPU, PoCL on a sub-device of one compute unit;
 the first round picks each PoCL side's best local size, later rounds reuse it.
 Medians, minima and maxima over every repetition of all rounds; overlay/stock
-is the median over the rounds of each round's ratio of the two medians. Then
+is the median over the rounds of each round's ratio of the two medians (the
+rounds' ratios: their range). Then
 the whole device, unpinned, in as many interleaved rounds: in each, every
 workload alone on stock PoCL and through the overlay (the order alternating by
 round), each with its one-unit best local size; the same medians and ratios,
@@ -82,7 +83,7 @@ def main():
     p.add_argument("--linked", required=True)
     p.add_argument("--workloads", required=True)
     p.add_argument("--overlay", required=True)
-    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--cpu", type=int, required=True)
     p.add_argument("--smoke", action="store_true")
     p.add_argument("--markdown", required=True)
@@ -117,6 +118,8 @@ def main():
                 reps[(s, w)] += got
                 med[s] = statistics.median(got)
             round_ratio[w].append(med["overlay"] / med["stock"])
+            print("  %-4s %s: overlay/stock %.2f" % (w, ", ".join("%s %.1f" % (s, med[s]) for s in order),
+                                                     round_ratio[w][-1]), flush=True)
 
     dumps = os.path.join(work, "dumps")
     subprocess.run([args.workloads, "--dump", dumps] + (["--smoke"] if args.smoke else []), check=True,
@@ -142,16 +145,19 @@ def main():
                     if cmp_overlay.get(w, ("agrees", 0)) == ("agrees", 0):
                         cmp_overlay[w] = verdict
             whole_ratio[w].append(med["overlay"] / med["stock"])
+            print("  %-4s %s: overlay/stock %.2f" % (w, ", ".join("%s %.1f" % (s, med[s]) for s in order),
+                                                     whole_ratio[w][-1]), flush=True)
 
     out = []
     out.append("Command: `%s`. %s" % (args.command, " ".join(__doc__.split("\n\n")[1].split())))
     out.append("")
-    out.append("Device: %s, %d compute units." % (device, units))
+    out.append("Device: %s, %d compute units. %d rounds on each side." % (device, units, args.rounds))
     out.append("")
-    out.append("| Workload | What | stock median | min | max | overlay median | min | max | overlay/stock | goal "
+    out.append("| Workload | What | stock median | min | max | overlay median | min | max | overlay/stock "
+               "| rounds' ratios | goal "
                "| linked i386 median | min | max | stock, %d CUs median | overlay, %d CUs median | overlay/stock "
                "| rounds' ratios | goal | overlay output vs texelkit |" % (units, units))
-    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
+    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
     failed = False
     for w in WORKLOADS:
         ratio = statistics.median(round_ratio[w])
@@ -160,8 +166,10 @@ def main():
         verdict, worst = cmp_overlay.get(w, ("missing", -1))
         equal = verdict == "agrees" and worst == 0
         failed |= not equal
-        out.append("| %s | %s | %s | %s | %.2f | %.0fx %s | %s | %.1f | %.1f | %.2f | %.2f-%.2f | %.0fx %s | %s |" % (
-            w, WHAT[w], fmt(reps[("stock", w)]), fmt(reps[("overlay", w)]), ratio, goal,
+        out.append("| %s | %s | %s | %s | %.2f | %.2f-%.2f | %.0fx %s | %s | %.1f | %.1f | %.2f | %.2f-%.2f | %.0fx %s "
+                   "| %s |" % (
+            w, WHAT[w], fmt(reps[("stock", w)]), fmt(reps[("overlay", w)]), ratio, min(round_ratio[w]),
+            max(round_ratio[w]), goal,
             "met" if ratio >= goal else "not met", fmt(reps[("linked", w)]),
             statistics.median(whole[("stock", w)]), statistics.median(whole[("overlay", w)]), a_ratio,
             min(whole_ratio[w]), max(whole_ratio[w]), GOAL_ALL, "met" if a_ratio >= GOAL_ALL else "not met",

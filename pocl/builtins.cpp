@@ -98,9 +98,10 @@ template <> struct ClassOf<tk_uint4> { static constexpr int id = TKP_CLASS_ID_ui
   }
 // The float class's writes serve a second format in line, four half floats:
 // a write alone (no read to pay for) is dominated by the dispatch, and with
-// the test of its own a write-only loop of that format is unswitched free of
-// the jump table too. Its test comes after the first one's, so the loops of
-// the first format keep theirs as they were.
+// a test of its own a write-only loop of that format takes one branch that
+// always goes the same way around the format switch, in place of its jump
+// table. Its test comes after the first one's, so the loops of the first
+// format keep theirs as they were.
 #define TKP_INLINE_WRITE_float4(M) M(RGBA, HALF_FLOAT)
 #define TKP_OUT_OF_LINE __attribute__((noinline))
 

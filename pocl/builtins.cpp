@@ -96,6 +96,13 @@ template <> struct ClassOf<tk_uint4> { static constexpr int id = TKP_CLASS_ID_ui
   } else { \
     TKP_INLINE_uint4(M) \
   }
+// The float class's writes serve a second format in line, four half floats:
+// a write alone (no read to pay for) is dominated by the dispatch, and with
+// a test of its own a write-only loop of that format takes one branch that
+// always goes the same way around the format switch, in place of its jump
+// table. Its test comes after the first one's, so the loops of the first
+// format keep theirs as they were.
+#define TKP_INLINE_WRITE_float4(M) M(RGBA, HALF_FLOAT)
 #define TKP_OUT_OF_LINE __attribute__((noinline))
 
 // The format switches run on a dense number, the row of the format in
@@ -107,6 +114,7 @@ constexpr uint32_t kOrderBase = 0x10B0, kTypeBase = 0x10D0, kSpan = 32;
 struct FormatRows {
   uint8_t row[kSpan][kSpan];
   uint8_t in_line[kSpan][kSpan];  // 1 + the colour class served in line, else 0
+  uint8_t in_line_write[kSpan][kSpan];  // 1 for the float class's second in-line write format, else 0
 };
 constexpr FormatRows make_format_rows() {
   FormatRows t{};
@@ -121,6 +129,9 @@ constexpr FormatRows make_format_rows() {
   mark = TKP_CLASS_ID_uint4 + 1;
   TKP_INLINE_uint4(TKP_MARK)
 #undef TKP_MARK
+#define TKP_MARK_WRITE(O, T) t.in_line_write[CL_##O - kOrderBase][CL_##T - kTypeBase] = 1;
+  TKP_INLINE_WRITE_float4(TKP_MARK_WRITE)
+#undef TKP_MARK_WRITE
   return t;
 }
 constexpr FormatRows kFormatRows = make_format_rows();
@@ -155,6 +166,14 @@ template <class V>
 TKP_INLINE bool in_line(const PoclImage* img) {
   Cell c = cell(img);
   return kFormatRows.in_line[c.order][c.type] == ClassOf<V>::id + 1;
+}
+
+// Whether the image's format is the float class's second in-line write
+// format: a lookup of its own again, apart from both the first test and the
+// format switch.
+TKP_INLINE bool in_line_write(const PoclImage* img) {
+  Cell c = cell(img);
+  return kFormatRows.in_line_write[c.order][c.type] != 0;
 }
 
 // Which format keys each colour class serves (bit `key`): the cases of its
@@ -449,6 +468,12 @@ TKP_INLINE void write(const PoclImage* img, C coord, V colour) {
   if (in_line<V>(img)) {
     if (inside) { TKP_IN_LINE_FORMAT(V, TKP_WRITE_TEXEL) }
     return;
+  }
+  if constexpr (ClassOf<V>::id == TKP_CLASS_ID_float4) {
+    if (in_line_write(img)) {
+      if (inside) { TKP_INLINE_WRITE_float4(TKP_WRITE_TEXEL) }
+      return;
+    }
   }
   uint32_t key = format_key(img);
   if (!served<V>(key)) return Stock(img, coord, colour);

@@ -7,10 +7,14 @@ PoCL, through the overlay and in texelkit-workloads-linked (the order rotating
 by round), all pinned to one CPU, PoCL on a sub-device of one compute unit;
 the first round picks each PoCL side's best local size, later rounds reuse it.
 Medians, minima and maxima over every repetition of all rounds; overlay/stock
-is the median over the rounds of each round's ratio of the two medians. Then
-one unpinned pass on the whole device for each PoCL side, the overlay's
-outputs compared with texelkit-workloads' dumps (they must be equal: max abs
-difference 0).
+is the median over the rounds of each round's ratio of the two medians (the
+rounds' ratios: their range). Then
+the whole device, unpinned, in as many interleaved rounds: in each, every
+workload alone on stock PoCL and through the overlay (the order alternating by
+round), each with its one-unit best local size; the same medians and ratios,
+and the load average (1 minute) as each round starts. Every round's overlay
+outputs are compared with texelkit-workloads' dumps (they must be equal: max
+abs difference 0).
 """
 import argparse
 import os
@@ -33,55 +37,40 @@ def rows(path):
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
 
 
-def run_side(args, side, workload, local, work):
+def run_side(args, side, workload, local, work, whole=False, dumps=None):
+    """One process of one side and workload: one compute unit pinned to the
+    CPU, or (whole) the whole device unpinned, its outputs compared with the
+    dumps when given. Returns the repetitions' Mpixels/s, the best local size
+    and the TSV's info rows."""
     tsv = os.path.join(work, "one.tsv")
     env = dict(os.environ)
     if side == "linked":
         cmd = [args.linked, "--max-threads", "1", "--only", workload, "--tsv", tsv]
     else:
-        cmd = [args.peer, "--single", "--only", workload, "--tsv", tsv]
+        cmd = [args.peer, "--whole" if whole else "--single", "--only", workload, "--tsv", tsv]
         if local:
             cmd += ["--local", local]
+        if dumps:
+            cmd += ["--compare", dumps]
         env["POCL_CACHE_DIR"] = os.path.join(work, "cache-" + side)
         env.pop("OCL_ICD_VENDORS", None)
         if side == "overlay":
             env["OCL_ICD_VENDORS"] = os.path.join(args.overlay, "vendors")
     cmd += ["--smoke"] if args.smoke else ["--reps", "5"]
-    subprocess.run(["taskset", "-c", str(args.cpu)] + cmd, env=env, check=True, stdout=subprocess.DEVNULL)
-    reps, best = [], None
+    if not whole:
+        cmd = ["taskset", "-c", str(args.cpu)] + cmd
+    r = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL)
+    if r.returncode not in (0, 3):  # 3: outputs differ, reported from the TSV
+        sys.exit("overlay_bench: %s failed" % " ".join(cmd))
+    reps, best, info = [], None, {}
     for r in rows(tsv):
         if r[0] == "rep" and r[2] == workload:
             reps.append(float(r[4]))
         if r[0] == "info" and r[1] == "local" and r[2] == workload:
             best = r[3]
-    return reps, best
-
-
-def device_pass(args, side, work, dumps):
-    tsv = os.path.join(work, "all-%s.tsv" % side)
-    env = dict(os.environ)
-    env["POCL_CACHE_DIR"] = os.path.join(work, "cache-" + side)
-    env.pop("OCL_ICD_VENDORS", None)
-    if side == "overlay":
-        env["OCL_ICD_VENDORS"] = os.path.join(args.overlay, "vendors")
-    cmd = [args.peer, "--only", ",".join(WORKLOADS), "--compare", dumps, "--tsv", tsv]
-    if args.smoke:
-        cmd.append("--smoke")
-    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, universal_newlines=True)
-    if r.returncode not in (0, 3):
-        sys.exit("overlay_bench: %s failed" % " ".join(cmd))
-    best, compare, units = {}, {}, 0
-    for row in rows(tsv):
-        if row[0] == "scaling" and row[1] == "pocl":
-            n = int(row[3])
-            if n >= best.get(row[2], (0, 0))[0]:
-                best[row[2]] = (n, float(row[4]))
-            units = max(units, n)
-        if row[0] == "info" and row[1] == "compare":
-            compare[row[2]] = (row[3], float(row[4]))
-        if row[0] == "info" and row[1] == "device":
-            device = row[2]
-    return best, compare, units, device
+        if r[0] == "info":
+            info[r[1]] = r[2:]
+    return reps, best, info
 
 
 def fmt(values):
@@ -94,14 +83,20 @@ def main():
     p.add_argument("--linked", required=True)
     p.add_argument("--workloads", required=True)
     p.add_argument("--overlay", required=True)
-    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--cpu", type=int, required=True)
     p.add_argument("--smoke", action="store_true")
     p.add_argument("--markdown", required=True)
     p.add_argument("--work", required=True, help="a scratch directory (emptied): kernel caches, dumps")
     p.add_argument("--readme")
     p.add_argument("--command", default="tools/run-bench-pocl.sh")
+    p.add_argument("--only", help="some of the workloads (W1,W6b,...): a trial, not for --readme")
     args = p.parse_args()
+    global WORKLOADS
+    if args.only:
+        if args.readme or any(w not in WORKLOADS for w in args.only.split(",")):
+            sys.exit("overlay_bench: --only takes workloads of %s, without --readme" % ",".join(WORKLOADS))
+        WORKLOADS = args.only.split(",")
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -117,46 +112,73 @@ def main():
         for w in WORKLOADS:
             med = {}
             for s in order:
-                got, best = run_side(args, s, w, local.get((s, w)), work)
+                got, best, _ = run_side(args, s, w, local.get((s, w)), work)
                 if r == 0 and best:
                     local[(s, w)] = best
                 reps[(s, w)] += got
                 med[s] = statistics.median(got)
             round_ratio[w].append(med["overlay"] / med["stock"])
+            print("  %-4s %s: overlay/stock %.2f" % (w, ", ".join("%s %.1f" % (s, med[s]) for s in order),
+                                                     round_ratio[w][-1]), flush=True)
 
-    print("overlay_bench: the whole device, outputs against texelkit-workloads' dumps", flush=True)
     dumps = os.path.join(work, "dumps")
     subprocess.run([args.workloads, "--dump", dumps] + (["--smoke"] if args.smoke else []), check=True,
                    stdout=subprocess.DEVNULL)
-    all_stock, cmp_stock, units, device = device_pass(args, "stock", work, dumps)
-    all_overlay, cmp_overlay, _, _ = device_pass(args, "overlay", work, dumps)
+    whole = {(s, w): [] for s in sides[:2] for w in WORKLOADS}
+    whole_ratio = {w: [] for w in WORKLOADS}
+    cmp_overlay, loads = {}, []
+    for r in range(args.rounds):
+        order = sides[:2] if r % 2 == 0 else sides[1::-1]
+        loads.append(os.getloadavg()[0])
+        print("overlay_bench: the whole device, round %d of %d (%s), load average %.1f; overlay outputs against "
+              "texelkit-workloads' dumps" % (r + 1, args.rounds, ", ".join(order), loads[-1]), flush=True)
+        for w in WORKLOADS:
+            med = {}
+            for s in order:
+                got, _, info = run_side(args, s, w, local.get((s, w)), work, True,
+                                        dumps if s == "overlay" else None)
+                whole[(s, w)] += got
+                med[s] = statistics.median(got)
+                units, device = int(info["compute_units"][0]), info["device"][0]
+                if s == "overlay":
+                    verdict = (info["compare"][1], float(info["compare"][2])) if "compare" in info else ("missing", -1)
+                    if cmp_overlay.get(w, ("agrees", 0)) == ("agrees", 0):
+                        cmp_overlay[w] = verdict
+            whole_ratio[w].append(med["overlay"] / med["stock"])
+            print("  %-4s %s: overlay/stock %.2f" % (w, ", ".join("%s %.1f" % (s, med[s]) for s in order),
+                                                     whole_ratio[w][-1]), flush=True)
 
     out = []
     out.append("Command: `%s`. %s" % (args.command, " ".join(__doc__.split("\n\n")[1].split())))
     out.append("")
-    out.append("Device: %s, %d compute units." % (device, units))
+    out.append("Device: %s, %d compute units. %d rounds on each side." % (device, units, args.rounds))
     out.append("")
-    out.append("| Workload | What | stock median | min | max | overlay median | min | max | overlay/stock | goal "
-               "| linked i386 median | min | max | stock, %d CUs | overlay, %d CUs | overlay/stock | goal "
-               "| overlay output vs texelkit |" % (units, units))
-    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
+    out.append("| Workload | What | stock median | min | max | overlay median | min | max | overlay/stock "
+               "| rounds' ratios | goal "
+               "| linked i386 median | min | max | stock, %d CUs median | overlay, %d CUs median | overlay/stock "
+               "| rounds' ratios | goal | overlay output vs texelkit |" % (units, units))
+    out.append("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
     failed = False
     for w in WORKLOADS:
         ratio = statistics.median(round_ratio[w])
         goal = GOAL_ONE.get(w, GOAL_ONE_DEFAULT)
-        a_stock, a_overlay = all_stock[w][1], all_overlay[w][1]
+        a_ratio = statistics.median(whole_ratio[w])
         verdict, worst = cmp_overlay.get(w, ("missing", -1))
         equal = verdict == "agrees" and worst == 0
         failed |= not equal
-        out.append("| %s | %s | %s | %s | %.2f | %.0fx %s | %s | %.1f | %.1f | %.2f | %.0fx %s | %s |" % (
-            w, WHAT[w], fmt(reps[("stock", w)]), fmt(reps[("overlay", w)]), ratio, goal,
-            "met" if ratio >= goal else "not met", fmt(reps[("linked", w)]), a_stock, a_overlay,
-            a_overlay / a_stock, GOAL_ALL, "met" if a_overlay / a_stock >= GOAL_ALL else "not met",
+        out.append("| %s | %s | %s | %s | %.2f | %.2f-%.2f | %.0fx %s | %s | %.1f | %.1f | %.2f | %.2f-%.2f | %.0fx %s "
+                   "| %s |" % (
+            w, WHAT[w], fmt(reps[("stock", w)]), fmt(reps[("overlay", w)]), ratio, min(round_ratio[w]),
+            max(round_ratio[w]), goal,
+            "met" if ratio >= goal else "not met", fmt(reps[("linked", w)]),
+            statistics.median(whole[("stock", w)]), statistics.median(whole[("overlay", w)]), a_ratio,
+            min(whole_ratio[w]), max(whole_ratio[w]), GOAL_ALL, "met" if a_ratio >= GOAL_ALL else "not met",
             "equal" if equal else "DIFFERS (%s, max abs difference %g)" % (verdict, worst)))
     out.append("")
     out.append("Mpixels/s. Best local sizes (first round): " + ", ".join(
         "%s %s/%s" % (w, local.get(("stock", w), "?"), local.get(("overlay", w), "?")) for w in WORKLOADS) +
-        " (stock/overlay; 0x0: the runtime's choice).")
+        " (stock/overlay; 0x0: the runtime's choice). Load average (1 minute) as each whole-device round "
+        "started: " + ", ".join("%.1f" % l for l in loads) + ".")
     text = "\n".join(out) + "\n"
     with open(args.markdown, "w") as f:
         f.write(text)

@@ -4,8 +4,9 @@
 // CPU time against wall time), then on 2, 4 ... and all compute units for the
 // scaling comparison; the outputs of the whole device are compared with the
 // dumps of texelkit-workloads (--compare DIR). Prints the same TSV rows, a
-// `rep` row for every one-unit repetition. --only runs some of the workloads,
-// --single only on one compute unit, --local WxH with that local size only.
+// `rep` row for every repetition of the first device. --only runs some of the
+// workloads, --single only on one compute unit, --whole only on the whole
+// device (no scaling ladder), --local WxH with that local size only.
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
@@ -30,6 +31,7 @@ struct Options {
   int scaling_reps = 5;
   int max_cus = 0;  // scaling ladder 1, 2, 4 ... below this, then the whole device; 0: every unit
   bool single = false;  // one compute unit only, no scaling ladder
+  bool whole = false;   // the whole device only, no scaling ladder
   std::string local;    // "WxH": the only local size tried on one unit
   std::string compare_dir, tsv_path;
   std::vector<bool> only;  // per workload: run it
@@ -50,7 +52,7 @@ Options parse(int argc, char** argv) {
   bench_options::Parser options(
       "texelkit-peer-pocl",
       "usage: texelkit-peer-pocl [--size N] [--reps R] [--max-cus C] [--smoke] [--compare DIR] [--tsv FILE]\n"
-      "       [--only W1,W2,...] [--single] [--local WxH]\n");
+      "       [--only W1,W2,...] [--single | --whole] [--local WxH]\n");
   options.number("--size", o.size);
   options.number("--reps", o.reps);
   options.number("--max-cus", o.max_cus);
@@ -59,10 +61,12 @@ Options parse(int argc, char** argv) {
   options.value("--tsv", o.tsv_path);
   options.value("--only", only);
   options.flag("--single", o.single);
+  options.flag("--whole", o.whole);
   options.value("--local", o.local);
   options.parse(argc, argv);
   bench_options::check_size(options, o.size);
   if (o.reps < 1) options.fail("--reps must be positive");
+  if (o.single && o.whole) options.fail("--single and --whole exclude each other");
   if (!wl::select_workloads(only, o.only)) options.fail("--only: unknown workload in " + only);
   return o;
 }
@@ -310,6 +314,7 @@ int main(int argc, char** argv) {
   std::vector<int> ladder = {1};
   for (int n = 2; n < max_cus && !o.single; n *= 2) ladder.push_back(n);
   if (units > 1 && !o.single) ladder.push_back(int(units));
+  if (o.whole) ladder = {int(units)};
 
   std::vector<Local> one_unit_locals(std::begin(kLocals), std::end(kLocals));
   if (!o.local.empty()) {
@@ -335,26 +340,31 @@ int main(int argc, char** argv) {
       if (id == wl::W1soa || !o.only[id]) continue;  // the runtime vectorizes W1 itself: its W1 is the peer of W1soa
       const wl::Info& in = wl::info(id);
       Run run(d, id, o.size, sources[id]);
-      bool first = n == 1;
+      bool first = n == ladder.front();
       std::vector<Local> locals = first ? one_unit_locals : std::vector<Local>{best_local[id]};
       Timed t = time_workload(d, run, o.size, first ? o.reps : o.scaling_reps, locals);
       if (first) {
         best_local[id] = t.local;
+        if (tsv) {
+          std::fprintf(tsv, "info\tlocal\t%s\t%zux%zu\n", in.name, t.local.x, t.local.y);
+          for (double r : t.rate) std::fprintf(tsv, "rep\tpocl\t%s\t%d\t%.2f\n", in.name, n, r);
+        }
+      }
+      if (n == 1) {
         double ratio = t.cpu / t.wall;
         bool one_core = ratio > 0.8 && ratio < 1.25;
         std::printf("%-6s %9.1f %9.1f %9.1f Mpixels/s  local %zux%zu  cpu/wall %.2f%s\n", in.name, t.s.median,
                     t.s.min, t.s.max, t.local.x, t.local.y, ratio, one_core ? " (one core)" : " (NOT one core)");
         if (tsv) {
-          std::fprintf(tsv, "single\tpocl\t%s\t1\t%.2f\t%.2f\t%.2f\ninfo\tcpu_wall\t%s\t%.3f\ninfo\tlocal\t%s\t%zux%zu\n",
-                       in.name, t.s.median, t.s.min, t.s.max, in.name, ratio, in.name, t.local.x, t.local.y);
-          for (double r : t.rate) std::fprintf(tsv, "rep\tpocl\t%s\t1\t%.2f\n", in.name, r);
+          std::fprintf(tsv, "single\tpocl\t%s\t1\t%.2f\t%.2f\t%.2f\ninfo\tcpu_wall\t%s\t%.3f\n", in.name,
+                       t.s.median, t.s.min, t.s.max, in.name, ratio);
         }
       }
       // Read back on the root device: reads of images on a sub-device's
       // context abort inside the runtime (an assertion on the device index).
       if (d.id == root && !o.compare_dir.empty())
         agree &= compare(id, run.read_back(d.queue, wl::texel_bytes(in.output)), o.compare_dir, tsv);
-      if (!first) std::printf("%-6s %9.1f Mpixels/s on %d compute units\n", in.name, t.s.median, n);
+      if (n != 1) std::printf("%-6s %9.1f Mpixels/s on %d compute units\n", in.name, t.s.median, n);
       if (tsv) std::fprintf(tsv, "scaling\tpocl\t%s\t%d\t%.2f\t%.2f\t%.2f\n", in.name, n, t.s.median, t.s.min, t.s.max);
     }
     close_device(d);

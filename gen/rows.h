@@ -160,6 +160,8 @@ struct Entry {
   bool mangled = false;
   std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
   std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
+  int row = -1;          // the export row (and group size) that made it: the entries of one row share it
+  std::string row_name;  // that row's NAME as written, %F standing for the format
 };
 
 struct Data {
@@ -257,6 +259,7 @@ struct Tables {
   std::vector<Family> families;
   std::vector<Entry> entries;
   std::vector<Data> data;
+  int rows_read = 0;  // the export rows (one per group size of a group row) read so far
 
   static std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -288,10 +291,13 @@ struct Tables {
   // One entry of a row, its strings already substituted; an image overload
   // once per image access its words list.
   void add(const char* key, const std::string& name, const std::string& result, const std::string& params,
-           const std::vector<Word>& words, const Format* format, int group) {
+           const std::vector<Word>& words, const Format* format, int group, int row = -1,
+           const std::string& row_name = "") {
     Entry e;
     e.family = key;
     e.name = name;
+    e.row = row < 0 ? rows_read++ : row;
+    e.row_name = row_name.empty() ? name : row_name;
     e.result = result;
     e.params = params;
     e.param_list = split_params(params);
@@ -321,10 +327,11 @@ struct Tables {
   void family(const char* key, const char* filter, const std::string& name, const std::string& result,
               const std::string& params, const std::vector<Word>& words, int group = 0) {
     std::string f = filter;
+    int row = rows_read++;
     for (const Format& fmt : formats()) {
       if ((f == "LINEAR" && !fmt.linear) || (f == "VALUE" && !fmt.value) || (f == "SOA" && !fmt.soa)) continue;
       auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
-      add(key, sub(name), sub(result), sub(params), words, &fmt, group);
+      add(key, sub(name), sub(result), sub(params), words, &fmt, group, row, name);
     }
   }
   // A row once per group size N (group_sizes()): %N is N, %I and %U the int and uint vectors

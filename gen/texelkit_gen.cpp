@@ -506,9 +506,11 @@ std::vector<const Format*> row_formats(const gen::SamplerRow& r) {
   return out;
 }
 
-const Entry* entry_named(const Tables& t, const std::string& c_name) {
+// The entry of a sampler row's read for format f: the entry of the read's
+// export row whose format it is (nullptr when the row has none).
+const Entry* read_entry(const Tables& t, const gen::SamplerRow& r, const Format& f) {
   for (const Entry& e : t.entries)
-    if (e.c_name == c_name) return &e;
+    if (e.row == r.read->row && e.format == f.name) return &e;
   return nullptr;
 }
 
@@ -527,19 +529,28 @@ std::string cl_base_note(const Entry& e) {
   return "";
 }
 
-// Every row, each entry checked against the export rows for every format of
-// the row (a map naming a missing entry stops the generator).
+// Every row, its read's export row checked to have an entry for every
+// format of the row's format class (one missing stops the generator).
 std::vector<gen::SamplerRow> checked_sampler_rows(const Tables& t) {
-  std::vector<gen::SamplerRow> rows = gen::sampler_rows();
+  std::vector<gen::SamplerRow> rows = gen::sampler_rows(t);
   for (const gen::SamplerRow& r : rows)
     for (const Format* f : row_formats(r))
-      for (const std::string& name : {r.translation, replace_all(r.read, "%F", f->name)})
-        if (!name.empty() && !entry_named(t, name)) {
-          std::fprintf(stderr, "texelkit-gen: sampler row %s names %s, which is not exported\n",
-                       gen::sampler_key(r).c_str(), name.c_str());
-          std::exit(1);
-        }
+      if (!read_entry(t, r, *f)) {
+        std::fprintf(stderr, "texelkit-gen: sampler row %s: the read %s has no entry for %s\n",
+                     gen::sampler_key(r).c_str(), r.read->row_name.c_str(), f->name.c_str());
+        std::exit(1);
+      }
   return rows;
+}
+
+// A sampler row's translation by name, "" for none.
+std::string translation_name(const gen::SamplerRow& r) { return r.translation ? r.translation->c_name : ""; }
+
+// The translation of integer coordinates (the one mode that limits them).
+std::string integer_translation(const std::vector<gen::SamplerRow>& rows) {
+  for (const gen::SamplerRow& r : rows)
+    if (r.coordinates == "integer" && r.translation) return translation_name(r);
+  return "";
 }
 
 // The group reads' base: pixels, which every format but those of the vector
@@ -595,21 +606,21 @@ void print_sampler_map_json(const Tables& t) {
                 w.value, gen::sampler_field_mask(w.field), w.field, w.means);
     sep = ",";
   }
-  std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"trans_coord_float_UNDEFINED\", "
-              "\"translation_linear\": \"trans_coord_float_float_UNDEFINED\", \"read_float\": "
-              "\"read_sample_UNDEFINED_QUAD_FLOAT\", \"read_int\": \"read_sample_UNDEFINED_QUAD_INT\"},\n"
-              "    \"rows\": [\n");
+  gen::SamplerFallbacks fb = gen::sampler_fallbacks(t);
+  std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"%s\", \"translation_linear\": \"%s\", "
+              "\"read_float\": \"%s\", \"read_int\": \"%s\"},\n    \"rows\": [\n",
+              fb.translation_nearest->c_name.c_str(), fb.translation_linear->c_name.c_str(),
+              fb.read_float->c_name.c_str(), fb.read_int->c_name.c_str());
   std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
   for (size_t i = 0; i < rows.size(); ++i) {
     const gen::SamplerRow& r = rows[i];
-    const Entry* read = entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name));
-    std::string base = (r.group ? soa_base_note() : std::string(kScalarBaseNote)) + "; " + cl_base_note(*read);
+    std::string base = (r.group ? soa_base_note() : std::string(kScalarBaseNote)) + "; " + cl_base_note(*r.read);
     std::printf("      {\"key\": %s, \"addressing\": %s, \"filter\": %s, \"coordinates\": %s, \"dim\": %d, "
                 "\"group\": %d, \"translation\": %s, \"read\": %s, \"formats\": %s, \"read_variant\": %s, "
                 "\"base\": %s}%s\n",
                 json(gen::sampler_key(r)).c_str(), json(r.addressing).c_str(), json(r.filter).c_str(),
-                json(r.coordinates).c_str(), r.dim, r.group, r.translation.empty() ? "null" : json(r.translation).c_str(),
-                json(r.read).c_str(), json(r.formats).c_str(), json(r.why).c_str(), json(base).c_str(),
+                json(r.coordinates).c_str(), r.dim, r.group, r.translation ? json(translation_name(r)).c_str() : "null",
+                json(r.read->row_name).c_str(), json(r.formats).c_str(), json(r.why).c_str(), json(base).c_str(),
                 i + 1 < rows.size() ? "," : "");
   }
   std::printf("    ]\n  }\n");
@@ -635,33 +646,36 @@ void print_sampler_map_md(const Tables& t) {
   for (const gen::SamplerRow& r : rows)
     if (r.coordinates != "integer")
       std::printf("| `CLK_ADDRESS_%s` | `CLK_FILTER_%s` | %s | %dD | `%s` | `%s` |\n", r.addressing.c_str(),
-                  r.filter.c_str(), r.coordinates.c_str(), r.dim, r.translation.c_str(),
-                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+                  r.filter.c_str(), r.coordinates.c_str(), r.dim, translation_name(r).c_str(),
+                  replace_all(r.read->row_name, "%F", "<FORMAT>").c_str());
+  gen::SamplerFallbacks fb = gen::sampler_fallbacks(t);
   std::printf(
       "\nLinear reads exist for the float-class formats only (`LINEAR` column of `formats.def`). `REPEAT` and\n"
       "`MIRRORED_REPEAT` with unnormalized coordinates and linear filtering of integer formats have no defined\n"
-      "result: a runtime that must bind something binds the fallback entries `trans_coord_float_UNDEFINED`\n"
-      "(nearest) or `trans_coord_float_float_UNDEFINED` (linear) and `read_sample_UNDEFINED_QUAD_FLOAT` or\n"
-      "`read_sample_UNDEFINED_QUAD_INT`, which return zeros.\n\n"
-      "Why the read variant:\n\n");
+      "result: a runtime that must bind something binds the fallback entries `%s`\n"
+      "(nearest) or `%s` (linear) and `%s` or\n"
+      "`%s`, which return zeros.\n\n"
+      "Why the read variant:\n\n",
+      fb.translation_nearest->c_name.c_str(), fb.translation_linear->c_name.c_str(), fb.read_float->c_name.c_str(),
+      fb.read_int->c_name.c_str());
   std::set<std::string> said;
   for (const gen::SamplerRow& r : rows)
     if (said.insert(r.addressing).second)
-      std::printf("- `%s`: `%s` read, because %s.\n", r.addressing.c_str(),
-                  entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name))->variant.border.c_str(),
+      std::printf("- `%s`: `%s` read, because %s.\n", r.addressing.c_str(), r.read->variant.border.c_str(),
                   r.why.c_str());
   std::printf(
       "\n## Integer coordinates\n\n"
       "`read_image*` with integer coordinates takes an unnormalized nearest sampler; a read without a sampler\n"
       "is served as `CLK_ADDRESS_NONE`. The coordinate goes to the read as it is, except under\n"
-      "`CLAMP_TO_EDGE`, where `ProjectToEdgeInt` limits it first.\n\n"
-      "| Addressing | Image | Work-items | Translation | Read |\n|---|---|---|---|---|\n");
+      "`CLAMP_TO_EDGE`, where `%s` limits it first.\n\n"
+      "| Addressing | Image | Work-items | Translation | Read |\n|---|---|---|---|---|\n",
+      integer_translation(rows).c_str());
   for (const gen::SamplerRow& r : rows)
     if (r.coordinates == "integer")
       std::printf("| `CLK_ADDRESS_%s` | %dD | %s | %s | `%s` |\n", r.addressing.c_str(), r.dim,
                   r.group ? std::to_string(r.group).c_str() : "1",
-                  r.translation.empty() ? "none" : ("`" + r.translation + "`").c_str(),
-                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+                  r.translation ? ("`" + translation_name(r) + "`").c_str() : "none",
+                  replace_all(r.read->row_name, "%F", "<FORMAT>").c_str());
   std::printf(
       "\nThe group reads exist for the formats with the `SOA` column set (the unsigned-integer formats); a\n"
       "vectorized kernel passes the x and y coordinates of its N work-items as two vectors.\n\n"
@@ -677,9 +691,16 @@ void print_sampler_map_md(const Tables& t) {
     std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, text("size").c_str(), text("maxCoord").c_str(),
                 text("sizeF").c_str(), text("pitch").c_str(), text("boundsMask").c_str(), text("coordinate").c_str());
   }
-  const Entry* scalar = entry_named(t, "read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8");
-  const Entry* soa = entry_named(t, "soa8_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8");
-  const Entry* helper = entry_named(t, "soa8_extract_pixel_pointer_quad_ro");
+  // The base parameter's type is the same in every entry of a kind: the
+  // first scalar and the first group read of the map, and the first mangled
+  // group helper that takes a base.
+  const Entry *scalar = rows.front().read, *soa = nullptr;
+  for (const gen::SamplerRow& r : rows)
+    if (r.group && !soa) soa = r.read;
+  const Entry* helper = nullptr;
+  for (const Entry& e : t.entries)
+    for (const gen::Param& p : e.param_list)
+      if (!helper && e.group && e.mangled && p.name == "base") helper = &e;
   std::printf(
       "\n## The base address\n\n"
       "- Scalar reads: base is %s. In OpenCL C, %s.\n"
@@ -1349,16 +1370,22 @@ void print_runtime_header(const Tables& t) {
       "} TexelkitSamplerEntries;\n\n");
   // One function per read the rows name: the entry of each format that has it.
   std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
-  std::vector<std::string> reads;
+  // A read's export row once, in the order the map first names it.
+  std::vector<const gen::SamplerRow*> reads;
+  auto read_index = [&](const gen::SamplerRow& r) {
+    size_t i = 0;
+    while (i < reads.size() && reads[i]->read->row != r.read->row) ++i;
+    return i;
+  };
   for (const gen::SamplerRow& r : rows)
-    if (std::find(reads.begin(), reads.end(), r.read) == reads.end()) reads.push_back(r.read);
+    if (read_index(r) == reads.size()) reads.push_back(&r);
   for (size_t i = 0; i < reads.size(); ++i) {
-    bool wide = reads[i].rfind("soa16_", 0) == 0;
+    bool wide = reads[i]->read->group > 8;
     if (wide) std::printf("#if defined(__clang__)\n");
     std::printf("/* %s */\nstatic inline int texelkit_read_%zu_(int format, TexelkitSamplerEntries* out) {\n"
-                "  switch (format) {\n", replace_all(reads[i], "%F", "<FORMAT>").c_str(), i);
+                "  switch (format) {\n", replace_all(reads[i]->read->row_name, "%F", "<FORMAT>").c_str(), i);
     for (const Format& f : kFormats) {
-      const Entry* e = entry_named(t, replace_all(reads[i], "%F", f.name));
+      const Entry* e = read_entry(t, *reads[i], f);
       if (!e) continue;
       std::string kind, member;
       if (e->family == "read_linear") kind = "LINEAR", member = "linear";
@@ -1407,17 +1434,17 @@ void print_runtime_header(const Tables& t) {
     std::exit(1);
   };
   for (const gen::SamplerRow& r : rows) {
-    size_t read = std::find(reads.begin(), reads.end(), r.read) - reads.begin();
+    size_t read = read_index(r);
     std::string coordinates = r.coordinates == "integer" ? "integer_coordinates && normalized == 0x0"
                               : "!integer_coordinates && normalized == 0x" +
                                     std::string(r.coordinates == "normalized" ? "1" : "0");
-    bool wide = r.group == 16;
+    bool wide = r.group > 8;
     if (wide) std::printf("#if defined(__clang__)\n");
     std::printf("  if (addressing == 0x%X && filter == 0x%X && %s && dimensions == %d && group == %d) {\n",
                 word_value("addressing", r.addressing), word_value("filter", r.filter), coordinates.c_str(), r.dim,
                 r.group);
-    if (!r.translation.empty()) {
-      const Entry* e = entry_named(t, r.translation);
+    if (r.translation) {
+      const Entry* e = r.translation;
       std::string kind = e->family == "translate_linear" ? "LINEAR"
                          : e->param_list.front().type == "int4" ? "INTEGER" : "NEAREST";
       std::string member = kind == "LINEAR" ? "linear" : kind == "INTEGER" ? "integer" : "nearest";

@@ -112,7 +112,7 @@ struct Variant {
 
 // One word of a row: the variant field it sets, a mark, or a precondition.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM, BODY } kind;
   std::string Variant::*field;
   std::string value;
   Pre pre = Pre::NOTHING;
@@ -160,6 +160,7 @@ struct Entry {
   bool mangled = false;
   std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
   std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
+  std::string body;  // TK_BODY: which body of its source defines it in its own place ("" for none)
   int row = -1;          // the export row (and group size) that made it: the entries of one row share it
   std::string row_name;  // that row's NAME as written, %F standing for the format
 };
@@ -309,6 +310,7 @@ struct Tables {
       if (w.kind == Word::FORMAT) e.fmt = format_row(w.value, name);
       if (w.kind == Word::MANGLED) e.mangled = true;
       if (w.kind == Word::FORM) e.form = w.value;
+      if (w.kind == Word::BODY) e.body = w.value;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
       if (w.kind == Word::PRECONDITION) e.pre.push_back({w.pre, split_list(w.value)});
@@ -402,6 +404,7 @@ struct Tables {
 #define TK_UNLIMITED TK_PRE_(UNLIMITED, )
 #define TK_NOTHING TK_PRE_(NOTHING, )
 #define TK_FORM(x) Word{Word::FORM, nullptr, #x}
+#define TK_BODY(x) Word{Word::BODY, nullptr, #x}
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
 #define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, ...) doc(#K, PART, TITLE, ABOUT, {__VA_ARGS__});
@@ -439,6 +442,7 @@ struct Tables {
 #undef TK_UNLIMITED
 #undef TK_NOTHING
 #undef TK_FORM
+#undef TK_BODY
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC

@@ -40,6 +40,9 @@ set(TEXELKIT_CHECKED_WORDS ${TEXELKIT_PRIVATE_DIR}/tk_precondition_words.h)
 # One X-macro row per entry, expanded by the entry sources, the tests, the
 # tools and the benchmarks in place of names spelled by hand (not installed).
 set(TEXELKIT_ENTRY_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_entry_rows.def)
+# The rows of each TK_BODY word, for the entries a source defines one body
+# at a time in places of its own choosing.
+set(TEXELKIT_ENTRY_BODIES ${TEXELKIT_PRIVATE_DIR}/tk_entry_bodies.h)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format. The library's
@@ -58,7 +61,7 @@ add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
          ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
-         ${TEXELKIT_ENTRY_ROWS}
+         ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ENTRY_BODIES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit ${TEXELKIT_PRIVATE_DIR}
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
@@ -66,6 +69,7 @@ add_custom_command(
           runtime-header=${TEXELKIT_RUNTIME_HEADER} formats-def=${TEXELKIT_FORMAT_TABLE}
           schema-template=${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE} schema=${TEXELKIT_MANIFEST_SCHEMA}
           checked-words=${TEXELKIT_CHECKED_WORDS} entry-rows=${TEXELKIT_ENTRY_ROWS}
+          entry-bodies=${TEXELKIT_ENTRY_BODIES}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES} ${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
@@ -74,4 +78,4 @@ add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSI
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
                                              ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_FORMAT_TABLE}
                                              ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
-                                             ${TEXELKIT_ENTRY_ROWS})
+                                             ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ENTRY_BODIES})

@@ -20,15 +20,15 @@
 namespace gen {
 
 struct SamplerRow {
-  std::string addressing;   // CLK_ADDRESS_<addressing>
-  std::string filter;       // CLK_FILTER_<filter>: NEAREST or LINEAR
-  std::string coordinates;  // normalized, unnormalized (float) or integer
-  int dim;                  // 1, 2 or 3
-  int group;                // 0: one work-item; 4, 8 or 16: a SoA group of work-items
+  std::string addressing;    // CLK_ADDRESS_<addressing>
+  std::string filter;        // CLK_FILTER_<filter>: NEAREST or LINEAR
+  std::string coordinates;   // normalized, unnormalized (float) or integer
+  int dim;                   // 1, 2 or 3
+  int group;                 // 0: one work-item; 4, 8 or 16: a SoA group of work-items
   const Entry* translation;  // the first entry (nullptr when the coordinate goes to the read as it is)
   const Entry* read;         // the second: an entry of the read's export row (row, row_name with %F)
   std::string formats;       // which formats have the read: all, linear (float class) or soa
-  std::string why;          // why the read is the CLAMP or the NO_CLAMP variant
+  std::string why;           // why the read is the CLAMP or the NO_CLAMP variant
 };
 
 // The translation modes and normalizations with entries.

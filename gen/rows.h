@@ -168,6 +168,7 @@ struct Entry {
 struct Data {
   std::string name, ctype;
   int size, align;
+  std::string kind, value;  // the value word (TK_BITS, TK_VALUES, TK_ALIAS) and what it lists
 };
 
 // The Itanium name a kernel's call of an overloadable function gets from
@@ -412,7 +413,10 @@ struct Tables {
 #define TK_SOA_FAMILY(K, F, N, R, P, ...) soa_family(#K, #F, N, R, P, {__VA_ARGS__});
 #define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, nullptr, 0);
 #define TK_GROUP_ENTRY(K, N, R, P, ...) group_entry(#K, N, R, P, {__VA_ARGS__});
-#define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
+#define TK_BITS(...) std::make_pair(std::string("BITS"), std::string(#__VA_ARGS__))
+#define TK_VALUES(...) std::make_pair(std::string("VALUES"), std::string(#__VA_ARGS__))
+#define TK_ALIAS(...) std::make_pair(std::string("ALIAS"), std::string(#__VA_ARGS__))
+#define TK_DATA(N, T, S, A, V) data.push_back({N, T, S, A, V.first, V.second});
     // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
     // the entries in cl-calls and, within each part, of the header's families.
 #ifdef TK_GEN_EXPORT_ROWS
@@ -451,6 +455,9 @@ struct Tables {
 #undef TK_ENTRY
 #undef TK_GROUP_ENTRY
 #undef TK_DATA
+#undef TK_BITS
+#undef TK_VALUES
+#undef TK_ALIAS
     check_preconditions();
   }
 

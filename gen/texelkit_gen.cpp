@@ -1546,6 +1546,12 @@ void print_entry_bodies(const Tables& t) {
       "// NORMALIZED, ACCESS) once for each row of FAMILY whose TK_BODY word is WORD, in\n"
       "// the order of tk_entry_rows.def, the columns as there. A WORD that no row of\n"
       "// FAMILY carries stops the compilation with one line.\n"
+      "//\n"
+      "// TK_DATA_ROWS(MACRO) expands MACRO(NAME, ELEMENT, EXTENT, ALIGN, KIND, VALUE...)\n"
+      "// for each data object in the tables' order: its C type as the element type and\n"
+      "// the declarator's array part (empty for none: [8]), and its row's value word:\n"
+      "// BITS (the 32-bit patterns of its float lanes), VALUES (its lanes' values) or\n"
+      "// ALIAS (the library's own symbol whose bytes it is).\n"
       "#ifndef TK_ENTRY_BODIES_H\n#define TK_ENTRY_BODIES_H\n\n"
       "#define TK_BODY_SECOND_(A, B, ...) B\n"
       "#define TK_BODY_SECOND(...) TK_BODY_SECOND_(__VA_ARGS__)\n"
@@ -1566,7 +1572,15 @@ void print_entry_bodies(const Tables& t) {
       if (e->family == family && e->body == body) std::printf(" \\\n  MACRO(%s)", entry_row_columns(*e, body).c_str());
     std::printf("\n");
   }
-  std::printf("\n#endif  // TK_ENTRY_BODIES_H\n");
+  // The data objects: the C type as element type and array part ("" for none).
+  std::printf("\n#define TK_DATA_ROWS(MACRO)");
+  for (const gen::Data& d : t.data) {
+    size_t bracket = std::min(d.ctype.find('['), d.ctype.size());
+    std::string element = d.ctype.substr(0, bracket), extent = d.ctype.substr(bracket);
+    std::printf(" \\\n  MACRO(%s, %s, %s, %d, %s, %s)", d.name.c_str(), element.c_str(), extent.c_str(), d.align,
+                d.kind.c_str(), d.value.c_str());
+  }
+  std::printf("\n\n#endif  // TK_ENTRY_BODIES_H\n");
 }
 
 // Writes one output to standard output; false for an unknown one.

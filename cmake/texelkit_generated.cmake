@@ -43,6 +43,9 @@ set(TEXELKIT_ENTRY_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_entry_rows.def)
 # One row per vector support routine, its operation and lanes, which the
 # routines' definitions (vecsupport/) expand (not installed).
 set(TEXELKIT_ROUTINE_ROWS ${TEXELKIT_PRIVATE_DIR}/tk_routine_rows.def)
+# The rows of each TK_BODY word, for the entries a source defines one body
+# at a time in places of its own choosing.
+set(TEXELKIT_ENTRY_BODIES ${TEXELKIT_PRIVATE_DIR}/tk_entry_bodies.h)
 
 # The format table is public too: consumers can expand it with their own
 # TK_FORMAT macro (texelkit/formats.def) to walk every format. The library's
@@ -61,7 +64,7 @@ add_custom_command(
   OUTPUT ${TEXELKIT_HEADER} ${TEXELKIT_VERSION_SCRIPT} ${TEXELKIT_EXPORTS_TXT} ${TEXELKIT_DATA_TXT}
          ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS} ${TEXELKIT_RUNTIME_HEADER}
          ${TEXELKIT_FORMAT_TABLE} ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
-         ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ROUTINE_ROWS}
+         ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ROUTINE_ROWS} ${TEXELKIT_ENTRY_BODIES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TEXELKIT_GENERATED_DIR}/include/texelkit ${TEXELKIT_PRIVATE_DIR}
   COMMAND $<TARGET_FILE:texelkit-gen> --write header=${TEXELKIT_HEADER}
           version-script=${TEXELKIT_VERSION_SCRIPT} names=${TEXELKIT_EXPORTS_TXT} data=${TEXELKIT_DATA_TXT}
@@ -70,6 +73,7 @@ add_custom_command(
           schema-template=${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE} schema=${TEXELKIT_MANIFEST_SCHEMA}
           checked-words=${TEXELKIT_CHECKED_WORDS} entry-rows=${TEXELKIT_ENTRY_ROWS}
           routine-rows=${TEXELKIT_ROUTINE_ROWS}
+          entry-bodies=${TEXELKIT_ENTRY_BODIES}
   DEPENDS texelkit-gen ${TEXELKIT_TABLES} ${TEXELKIT_MANIFEST_SCHEMA_TEMPLATE}
   COMMENT "Generating the headers, the manifest, the version script and the export lists"
   VERBATIM)
@@ -78,4 +82,5 @@ add_custom_target(texelkit-generated DEPENDS ${TEXELKIT_HEADER} ${TEXELKIT_VERSI
                                              ${TEXELKIT_CL_HEADER} ${TEXELKIT_MANIFEST} ${TEXELKIT_CL_CALLS}
                                              ${TEXELKIT_RUNTIME_HEADER} ${TEXELKIT_FORMAT_TABLE}
                                              ${TEXELKIT_MANIFEST_SCHEMA} ${TEXELKIT_CHECKED_WORDS}
-                                             ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ROUTINE_ROWS})
+                                             ${TEXELKIT_ENTRY_ROWS} ${TEXELKIT_ROUTINE_ROWS}
+                                             ${TEXELKIT_ENTRY_BODIES})

@@ -99,9 +99,11 @@ function(texelkit_shared_library target)
     INSTALL_RPATH "$ORIGIN")  # finds the platform layer installed beside it
   # No C++ runtime and no start files: the library needs only the C library,
   # and without crtbegin/crtend it has no writable .data or .bss of its own.
+  # A name of the version script that no source defines (an export row whose
+  # entry is never defined) stops the link, one line per name.
   target_link_options(${target} PRIVATE
     -nostdlib++ -nostartfiles
-    -Wl,--version-script=${TEXELKIT_VERSION_SCRIPT}
+    -Wl,--version-script=${TEXELKIT_VERSION_SCRIPT} -Wl,--no-undefined-version
     -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--no-undefined -Wl,--as-needed)
   if(TARGET texelkit-platform)
     target_link_libraries(${target} PRIVATE texelkit-platform)

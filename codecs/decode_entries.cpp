@@ -3,6 +3,7 @@
 #include "frame/clean_exit.h"
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
 #define TK_DECODE_pixel(NAME, O, T, CLS)                                                \
   TK_API CLS NAME(const void* texel) {                                               \
@@ -18,7 +19,9 @@
 #define TK_ROW_decode(NAME, O, T, CLS, N, FORM, ...) TK_DECODE_##FORM(NAME, O, T, CLS)
 #include "tk_entry_rows.def"
 
-TK_API float4 luminance_post_process(float4 colour) {
-  colour.w = 1.0f;
-  TK_CLEAN_RETURN(colour);
-}
+#define TK_DECODE_opaque_alpha(NAME, ...) \
+  TK_API float4 NAME(float4 colour) {      \
+    colour.w = 1.0f;                       \
+    TK_CLEAN_RETURN(colour);               \
+  }
+TK_DEFINE_BODY(decode, opaque_alpha, TK_DECODE_opaque_alpha)

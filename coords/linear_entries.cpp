@@ -3,6 +3,7 @@
 #include "frame/clean_exit.h"
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
 #define TK_TRANSLATE_corners(NAME, MODE, NORM)                                                                \
   TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out0, int4* out1) {                    \
@@ -14,4 +15,6 @@
   TK_TRANSLATE_##FORM(NAME, MODE, NORM)
 #include "tk_entry_rows.def"
 
-TK_API float4 frac(float4 x) { TK_CLEAN_RETURN(tk::frac4(x)); }
+#define TK_TRANSLATE_fraction(NAME, ...) \
+  TK_API float4 NAME(float4 x) { TK_CLEAN_RETURN(tk::frac4(x)); }
+TK_DEFINE_BODY(translate_linear, fraction, TK_TRANSLATE_fraction)

@@ -6,6 +6,7 @@
 #include "frame/export.h"
 #include "frame/clean_exit.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
 #define TK_TRANSLATE_returned(NAME, MODE, NORM)                                                            \
   TK_API int4 NAME(float4 coord, const ImageDescriptor* image) {                                            \
@@ -23,9 +24,13 @@
   TK_TRANSLATE_##FORM(NAME, MODE, NORM)
 #include "tk_entry_rows.def"
 
-TK_API int4 ProjectNearest(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
+#define TK_TRANSLATE_project_nearest(NAME, ...) \
+  TK_API int4 NAME(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
+TK_DEFINE_BODY(translate_nearest, project_nearest, TK_TRANSLATE_project_nearest)
 
-TK_API int4 ProjectToEdgeInt(int4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord));
-  TK_CLEAN_RETURN(tk::project_to_edge(coord, image));
-}
+#define TK_TRANSLATE_project_to_edge(NAME, ...)                                    \
+  TK_API int4 NAME(int4 coord, const ImageDescriptor* image) {                    \
+    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord)); \
+    TK_CLEAN_RETURN(tk::project_to_edge(coord, image));                         \
+  }
+TK_DEFINE_BODY(translate_nearest, project_to_edge, TK_TRANSLATE_project_to_edge)

@@ -4,8 +4,11 @@
 #include "frame/export.h"
 #include "frame/clean_exit.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
-TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kSizeF));
-  TK_CLEAN_RETURN(tk::unnormalize(coord, image));
-}
+#define TK_TRANSLATE_unnormalize(NAME, ...)                                     \
+  TK_API float4 NAME(float4 coord, const ImageDescriptor* image) {             \
+    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kSizeF)); \
+    TK_CLEAN_RETURN(tk::unnormalize(coord, image));                          \
+  }
+TK_DEFINE_BODY(translate_nearest, unnormalize, TK_TRANSLATE_unnormalize)

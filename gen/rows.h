@@ -135,7 +135,7 @@ struct Routine {
 
 // One word of a row: the variant field it sets, a mark, or a precondition.
 struct Word {
-  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM, ROUTINE } kind;
+  enum Kind { FIELD, FORMAT, MANGLED, IMAGE, PRECONDITION, FORM, ROUTINE, BODY } kind;
   std::string Variant::*field;
   std::string value;
   Pre pre = Pre::NOTHING;
@@ -186,11 +186,15 @@ struct Entry {
   std::vector<PreWord> pre;  // the row's own precondition words (the family's come first, see preconditions)
   std::string form;  // TK_FORM: which definition of its family's source makes it ("" when written by hand)
   Routine routine;   // TK_ROUTINE: a vector support routine's operation and lanes (operation "" otherwise)
+  std::string body;  // TK_BODY: which body of its source defines it in its own place ("" for none)
+  int row = -1;          // the export row (and group size) that made it: the entries of one row share it
+  std::string row_name;  // that row's NAME as written, %F standing for the format
 };
 
 struct Data {
   std::string name, ctype;
   int size, align;
+  std::string kind, value;  // the value word (TK_BITS, TK_VALUES, TK_ALIAS) and what it lists
 };
 
 // The Itanium name a kernel's call of an overloadable function gets from
@@ -283,6 +287,7 @@ struct Tables {
   std::vector<Family> families;
   std::vector<Entry> entries;
   std::vector<Data> data;
+  int rows_read = 0;  // the export rows (one per group size of a group row) read so far
 
   static std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -319,10 +324,13 @@ struct Tables {
   // One entry of a row, its strings already substituted; an image overload
   // once per image access its words list.
   void add(const char* key, const std::string& name, const std::string& result, const std::string& params,
-           const std::vector<Word>& words, const Format* format, int group) {
+           const std::vector<Word>& words, const Format* format, int group, int row = -1,
+           const std::string& row_name = "") {
     Entry e;
     e.family = key;
     e.name = name;
+    e.row = row < 0 ? rows_read++ : row;
+    e.row_name = row_name.empty() ? name : row_name;
     e.result = result;
     e.params = params;
     e.param_list = split_params(params);
@@ -335,6 +343,7 @@ struct Tables {
       if (w.kind == Word::MANGLED) e.mangled = true;
       if (w.kind == Word::FORM) e.form = w.value;
       if (w.kind == Word::ROUTINE) e.routine = w.routine;
+      if (w.kind == Word::BODY) e.body = w.value;
       if (w.kind == Word::IMAGE)
         accesses = split_list(w.value);
       if (w.kind == Word::PRECONDITION) e.pre.push_back({w.pre, split_list(w.value)});
@@ -353,10 +362,11 @@ struct Tables {
   void family(const char* key, const char* filter, const std::string& name, const std::string& result,
               const std::string& params, const std::vector<Word>& words, int group = 0) {
     std::string f = filter;
+    int row = rows_read++;
     for (const Format& fmt : formats()) {
       if ((f == "LINEAR" && !fmt.linear) || (f == "VALUE" && !fmt.value) || (f == "SOA" && !fmt.soa)) continue;
       auto sub = [&](const std::string& s) { return replace_all(replace_all(s, "%F", fmt.name), "%C", fmt.cls); };
-      add(key, sub(name), sub(result), sub(params), words, &fmt, group);
+      add(key, sub(name), sub(result), sub(params), words, &fmt, group, row, name);
     }
   }
   // A row once per group size N (group_sizes()): %N is N, %I and %U the int and uint vectors
@@ -430,6 +440,7 @@ struct Tables {
 #define TK_ROUTINE(OP, FROM, TO) Word{Word::ROUTINE, nullptr, #OP, Pre::NOTHING, Routine{#OP, FROM, TO}}
 #define TK_LANES(LANE, N, TRAVEL) Lanes{#LANE, N, #TRAVEL}
 #define TK_CARRIER_LANES(LANE, N, W) Lanes{#LANE, N, carrier_travel(N, W)}
+#define TK_BODY(x) Word{Word::BODY, nullptr, #x}
 #define TK_CARRIER_RESULT(N, W) carrier_result(N, W)
 #define TK_CARRIER_ARG(N, W) carrier_arg(N, W)
 #define TK_FAMILY_DOC(K, PART, TITLE, ABOUT, ...) doc(#K, PART, TITLE, ABOUT, {__VA_ARGS__});
@@ -437,7 +448,10 @@ struct Tables {
 #define TK_SOA_FAMILY(K, F, N, R, P, ...) soa_family(#K, #F, N, R, P, {__VA_ARGS__});
 #define TK_ENTRY(K, N, R, P, ...) add(#K, N, R, P, {__VA_ARGS__}, nullptr, 0);
 #define TK_GROUP_ENTRY(K, N, R, P, ...) group_entry(#K, N, R, P, {__VA_ARGS__});
-#define TK_DATA(N, T, S, A) data.push_back({N, T, S, A});
+#define TK_BITS(...) std::make_pair(std::string("BITS"), std::string(#__VA_ARGS__))
+#define TK_VALUES(...) std::make_pair(std::string("VALUES"), std::string(#__VA_ARGS__))
+#define TK_ALIAS(...) std::make_pair(std::string("ALIAS"), std::string(#__VA_ARGS__))
+#define TK_DATA(N, T, S, A, V) data.push_back({N, T, S, A, V.first, V.second});
     // The folders' tables in the order of TEXELKIT_SUBSYSTEMS: the order of
     // the entries in cl-calls and, within each part, of the header's families.
 #ifdef TK_GEN_EXPORT_ROWS
@@ -470,6 +484,7 @@ struct Tables {
 #undef TK_ROUTINE
 #undef TK_LANES
 #undef TK_CARRIER_LANES
+#undef TK_BODY
 #undef TK_CARRIER_RESULT
 #undef TK_CARRIER_ARG
 #undef TK_FAMILY_DOC
@@ -478,6 +493,9 @@ struct Tables {
 #undef TK_ENTRY
 #undef TK_GROUP_ENTRY
 #undef TK_DATA
+#undef TK_BITS
+#undef TK_VALUES
+#undef TK_ALIAS
     check_preconditions();
     check_routines();
   }

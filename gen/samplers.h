@@ -2,8 +2,10 @@
 // normalized or unnormalized float coordinates, or integer coordinates) on
 // an image of 1, 2 or 3 dimensions, the translation entry and the read
 // entry a compiled kernel calls, in that order. Built from the sampler
-// combinations that have translations (coords/samplers.def); the generator
-// checks every name against the export rows.
+// combinations that have translations (coords/samplers.def). Each row keeps
+// references to the export rows of its entries, found by their family and
+// variant words (never by a name put together); a sampler whose words match
+// no row, or more than one, stops the generator.
 #pragma once
 
 #include <algorithm>
@@ -13,20 +15,20 @@
 #include <utility>
 #include <vector>
 
-#include "gen/rows.h"  // group_sizes()
+#include "gen/rows.h"  // group_sizes(), Tables
 
 namespace gen {
 
 struct SamplerRow {
-  std::string addressing;   // CLK_ADDRESS_<addressing>
-  std::string filter;       // CLK_FILTER_<filter>: NEAREST or LINEAR
-  std::string coordinates;  // normalized, unnormalized (float) or integer
-  int dim;                  // 1, 2 or 3
-  int group;                // 0: one work-item; 4, 8 or 16: a SoA group of work-items
-  std::string translation;  // the first entry ("" when the coordinate goes to the read as it is)
-  std::string read;         // the second entry; %F stands for the format
-  std::string formats;      // which formats have the read: all, linear (float class) or soa
-  std::string why;          // why the read is the CLAMP or the NO_CLAMP variant
+  std::string addressing;    // CLK_ADDRESS_<addressing>
+  std::string filter;        // CLK_FILTER_<filter>: NEAREST or LINEAR
+  std::string coordinates;   // normalized, unnormalized (float) or integer
+  int dim;                   // 1, 2 or 3
+  int group;                 // 0: one work-item; 4, 8 or 16: a SoA group of work-items
+  const Entry* translation;  // the first entry (nullptr when the coordinate goes to the read as it is)
+  const Entry* read;         // the second: an entry of the read's export row (row, row_name with %F)
+  std::string formats;       // which formats have the read: all, linear (float class) or soa
+  std::string why;           // why the read is the CLAMP or the NO_CLAMP variant
 };
 
 // The translation modes and normalizations with entries.
@@ -49,7 +51,52 @@ inline const char* read_reason(const std::string& addressing) {
          "are known to be finite)";
 }
 
-inline std::vector<SamplerRow> sampler_rows() {
+// The entry of the one export row whose entries match: the first of that
+// row's entries (a per-format row has one per format). No match, or entries
+// of two rows, stops the generator, naming the sampler's entry.
+template <class Match>
+const Entry* one_row(const Tables& t, const std::string& what, Match match) {
+  const Entry* found = nullptr;
+  for (const Entry& e : t.entries) {
+    if (!match(e)) continue;
+    if (found && found->row != e.row) {
+      std::fprintf(stderr, "texelkit-gen: the sampler map's %s matches two export rows (%s, %s)\n", what.c_str(),
+                   found->row_name.c_str(), e.row_name.c_str());
+      std::exit(1);
+    }
+    if (!found) found = &e;
+  }
+  if (!found) {
+    std::fprintf(stderr, "texelkit-gen: the sampler map's %s matches no export row\n", what.c_str());
+    std::exit(1);
+  }
+  return found;
+}
+
+inline std::vector<SamplerRow> sampler_rows(const Tables& t) {
+  // The translations: by family, addressing mode and normalization; a
+  // nearest one returns the coordinate (its storing twin returns weights),
+  // the integer one (CLAMP_TO_EDGE only) takes an integer coordinate.
+  auto nearest = [&](const std::string& mode, const std::string& norm) {
+    return one_row(t, "nearest translation " + mode + " " + norm, [&](const Entry& e) {
+      return e.family == "translate_nearest" && e.variant.mode == mode && e.variant.normalized == norm &&
+             e.result == "int4";
+    });
+  };
+  auto linear = [&](const std::string& mode, const std::string& norm) {
+    return one_row(t, "linear translation " + mode + " " + norm, [&](const Entry& e) {
+      return e.family == "translate_linear" && e.variant.mode == mode && e.variant.normalized == norm;
+    });
+  };
+  const Entry* integer = one_row(t, "integer translation", [&](const Entry& e) {
+    return e.family == "translate_nearest" && !e.param_list.empty() && e.param_list.front().type == "int4";
+  });
+  // The reads: by family, filter word, border word and group size.
+  auto read = [&](const char* family, const std::string& filter, const std::string& border, int group) {
+    return one_row(t, std::string(family) + " " + filter + " " + border + " read", [&](const Entry& e) {
+      return e.family == family && e.variant.filter == filter && e.variant.border == border && e.group == group;
+    });
+  };
   std::vector<SamplerRow> rows;
   for (std::string addressing : {"NONE", "CLAMP", "CLAMP_TO_EDGE", "REPEAT", "MIRRORED_REPEAT"}) {
     // CLK_ADDRESS_CLAMP is a NONE translation followed by the bounds-testing read.
@@ -59,12 +106,10 @@ inline std::vector<SamplerRow> sampler_rows() {
       if (!translated_samplers().count({mode, norm})) continue;
       std::string coordinates = norm == "TRUE" ? "normalized" : "unnormalized";
       for (int dim = 1; dim <= 3; ++dim) {
-        rows.push_back({addressing, "NEAREST", coordinates, dim, 0,
-                        "trans_coord_float_" + mode + "_" + norm + "_NEAREST", "read_sample_NEAREST_" + border + "_%F",
-                        "all", read_reason(addressing)});
-        rows.push_back({addressing, "LINEAR", coordinates, dim, 0,
-                        "trans_coord_float_float_" + mode + "_" + norm + "_LINEAR",
-                        "read_sample_LINEAR" + std::to_string(dim) + "D_" + border + "_%F", "linear",
+        rows.push_back({addressing, "NEAREST", coordinates, dim, 0, nearest(mode, norm),
+                        read("read_nearest", "NEAREST", border, 0), "all", read_reason(addressing)});
+        rows.push_back({addressing, "LINEAR", coordinates, dim, 0, linear(mode, norm),
+                        read("read_linear", "LINEAR" + std::to_string(dim) + "D", border, 0), "linear",
                         read_reason(addressing)});
       }
     }
@@ -73,17 +118,40 @@ inline std::vector<SamplerRow> sampler_rows() {
   // unnormalized nearest samplers of the three modes that allow them.
   for (std::string addressing : {"NONE", "CLAMP", "CLAMP_TO_EDGE"}) {
     std::string border = addressing == "CLAMP_TO_EDGE" ? "NO_CLAMP" : "CLAMP";
-    std::string translation = addressing == "CLAMP_TO_EDGE" ? "ProjectToEdgeInt" : "";
+    const Entry* translation = addressing == "CLAMP_TO_EDGE" ? integer : nullptr;
     for (int dim = 1; dim <= 3; ++dim)
-      rows.push_back({addressing, "NEAREST", "integer", dim, 0, translation, "read_sample_NEAREST_" + border + "_%F",
+      rows.push_back({addressing, "NEAREST", "integer", dim, 0, translation, read("read_nearest", "NEAREST", border, 0),
                       "all", read_reason(addressing)});
   }
   // Work-item groups: 2D integer-coordinate reads of the formats with SoA reads.
   for (std::string addressing : {"NONE", "CLAMP"})
     for (int n : group_sizes())
-      rows.push_back({addressing, "NEAREST", "integer", 2, n, "",
-                      "soa" + std::to_string(n) + "_read_sample_NEAREST_CLAMP_%F", "soa", read_reason(addressing)});
+      rows.push_back({addressing, "NEAREST", "integer", 2, n, nullptr, read("soa_read", "NEAREST", "CLAMP", n), "soa",
+                      read_reason(addressing)});
   return rows;
+}
+
+// The entries a runtime binds where a sampler has no defined result (the
+// fallback family's zero translations and reads), found by their words and
+// parameters as the map's own entries are.
+struct SamplerFallbacks {
+  const Entry *translation_nearest, *translation_linear, *read_float, *read_int;
+};
+inline SamplerFallbacks sampler_fallbacks(const Tables& t) {
+  auto takes_base = [](const Entry& e) {
+    for (const Param& p : e.param_list)
+      if (p.name == "base") return true;
+    return false;
+  };
+  auto fallback = [&](const char* what, const std::string& mode, bool read, const char* result) {
+    return one_row(t, std::string("fallback ") + what, [&](const Entry& e) {
+      return e.family == "fallback" && e.variant.mode == mode && e.group == 0 && takes_base(e) == read &&
+             e.result == result;
+    });
+  };
+  return {fallback("nearest translation", "UNDEFINED", false, "int4"),
+          fallback("linear translation", "UNDEFINED", false, "float4"), fallback("float read", "", true, "float4"),
+          fallback("integer read", "", true, "int4")};
 }
 
 // A row's unique key: addressing,filter,coordinates,<dim>D[,soa<N>].

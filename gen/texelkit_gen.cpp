@@ -19,6 +19,8 @@
 //   schema          the manifest's JSON schema (after schema-template=PATH)
 //   entry-rows      tk_entry_rows.def: one X-macro row per entry, which the
 //                   sources, tests, tools and benchmarks expand
+//   entry-bodies    tk_entry_bodies.h: the rows of each TK_BODY word, which
+//                   the entry sources expand where they define those entries
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -500,9 +502,11 @@ std::vector<const Format*> row_formats(const gen::SamplerRow& r) {
   return out;
 }
 
-const Entry* entry_named(const Tables& t, const std::string& c_name) {
+// The entry of a sampler row's read for format f: the entry of the read's
+// export row whose format it is (nullptr when the row has none).
+const Entry* read_entry(const Tables& t, const gen::SamplerRow& r, const Format& f) {
   for (const Entry& e : t.entries)
-    if (e.c_name == c_name) return &e;
+    if (e.row == r.read->row && e.format == f.name) return &e;
   return nullptr;
 }
 
@@ -521,19 +525,28 @@ std::string cl_base_note(const Entry& e) {
   return "";
 }
 
-// Every row, each entry checked against the export rows for every format of
-// the row (a map naming a missing entry stops the generator).
+// Every row, its read's export row checked to have an entry for every
+// format of the row's format class (one missing stops the generator).
 std::vector<gen::SamplerRow> checked_sampler_rows(const Tables& t) {
-  std::vector<gen::SamplerRow> rows = gen::sampler_rows();
+  std::vector<gen::SamplerRow> rows = gen::sampler_rows(t);
   for (const gen::SamplerRow& r : rows)
     for (const Format* f : row_formats(r))
-      for (const std::string& name : {r.translation, replace_all(r.read, "%F", f->name)})
-        if (!name.empty() && !entry_named(t, name)) {
-          std::fprintf(stderr, "texelkit-gen: sampler row %s names %s, which is not exported\n",
-                       gen::sampler_key(r).c_str(), name.c_str());
-          std::exit(1);
-        }
+      if (!read_entry(t, r, *f)) {
+        std::fprintf(stderr, "texelkit-gen: sampler row %s: the read %s has no entry for %s\n",
+                     gen::sampler_key(r).c_str(), r.read->row_name.c_str(), f->name.c_str());
+        std::exit(1);
+      }
   return rows;
+}
+
+// A sampler row's translation by name, "" for none.
+std::string translation_name(const gen::SamplerRow& r) { return r.translation ? r.translation->c_name : ""; }
+
+// The translation of integer coordinates (the one mode that limits them).
+std::string integer_translation(const std::vector<gen::SamplerRow>& rows) {
+  for (const gen::SamplerRow& r : rows)
+    if (r.coordinates == "integer" && r.translation) return translation_name(r);
+  return "";
 }
 
 // The group reads' base: pixels, which every format but those of the vector
@@ -589,21 +602,21 @@ void print_sampler_map_json(const Tables& t) {
                 w.value, gen::sampler_field_mask(w.field), w.field, w.means);
     sep = ",";
   }
-  std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"trans_coord_float_UNDEFINED\", "
-              "\"translation_linear\": \"trans_coord_float_float_UNDEFINED\", \"read_float\": "
-              "\"read_sample_UNDEFINED_QUAD_FLOAT\", \"read_int\": \"read_sample_UNDEFINED_QUAD_INT\"},\n"
-              "    \"rows\": [\n");
+  gen::SamplerFallbacks fb = gen::sampler_fallbacks(t);
+  std::printf("\n    },\n    \"fallback\": {\"translation_nearest\": \"%s\", \"translation_linear\": \"%s\", "
+              "\"read_float\": \"%s\", \"read_int\": \"%s\"},\n    \"rows\": [\n",
+              fb.translation_nearest->c_name.c_str(), fb.translation_linear->c_name.c_str(),
+              fb.read_float->c_name.c_str(), fb.read_int->c_name.c_str());
   std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
   for (size_t i = 0; i < rows.size(); ++i) {
     const gen::SamplerRow& r = rows[i];
-    const Entry* read = entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name));
-    std::string base = (r.group ? soa_base_note() : std::string(kScalarBaseNote)) + "; " + cl_base_note(*read);
+    std::string base = (r.group ? soa_base_note() : std::string(kScalarBaseNote)) + "; " + cl_base_note(*r.read);
     std::printf("      {\"key\": %s, \"addressing\": %s, \"filter\": %s, \"coordinates\": %s, \"dim\": %d, "
                 "\"group\": %d, \"translation\": %s, \"read\": %s, \"formats\": %s, \"read_variant\": %s, "
                 "\"base\": %s}%s\n",
                 json(gen::sampler_key(r)).c_str(), json(r.addressing).c_str(), json(r.filter).c_str(),
-                json(r.coordinates).c_str(), r.dim, r.group, r.translation.empty() ? "null" : json(r.translation).c_str(),
-                json(r.read).c_str(), json(r.formats).c_str(), json(r.why).c_str(), json(base).c_str(),
+                json(r.coordinates).c_str(), r.dim, r.group, r.translation ? json(translation_name(r)).c_str() : "null",
+                json(r.read->row_name).c_str(), json(r.formats).c_str(), json(r.why).c_str(), json(base).c_str(),
                 i + 1 < rows.size() ? "," : "");
   }
   std::printf("    ]\n  }\n");
@@ -629,33 +642,36 @@ void print_sampler_map_md(const Tables& t) {
   for (const gen::SamplerRow& r : rows)
     if (r.coordinates != "integer")
       std::printf("| `CLK_ADDRESS_%s` | `CLK_FILTER_%s` | %s | %dD | `%s` | `%s` |\n", r.addressing.c_str(),
-                  r.filter.c_str(), r.coordinates.c_str(), r.dim, r.translation.c_str(),
-                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+                  r.filter.c_str(), r.coordinates.c_str(), r.dim, translation_name(r).c_str(),
+                  replace_all(r.read->row_name, "%F", "<FORMAT>").c_str());
+  gen::SamplerFallbacks fb = gen::sampler_fallbacks(t);
   std::printf(
       "\nLinear reads exist for the float-class formats only (`LINEAR` column of `formats.def`). `REPEAT` and\n"
       "`MIRRORED_REPEAT` with unnormalized coordinates and linear filtering of integer formats have no defined\n"
-      "result: a runtime that must bind something binds the fallback entries `trans_coord_float_UNDEFINED`\n"
-      "(nearest) or `trans_coord_float_float_UNDEFINED` (linear) and `read_sample_UNDEFINED_QUAD_FLOAT` or\n"
-      "`read_sample_UNDEFINED_QUAD_INT`, which return zeros.\n\n"
-      "Why the read variant:\n\n");
+      "result: a runtime that must bind something binds the fallback entries `%s`\n"
+      "(nearest) or `%s` (linear) and `%s` or\n"
+      "`%s`, which return zeros.\n\n"
+      "Why the read variant:\n\n",
+      fb.translation_nearest->c_name.c_str(), fb.translation_linear->c_name.c_str(), fb.read_float->c_name.c_str(),
+      fb.read_int->c_name.c_str());
   std::set<std::string> said;
   for (const gen::SamplerRow& r : rows)
     if (said.insert(r.addressing).second)
-      std::printf("- `%s`: `%s` read, because %s.\n", r.addressing.c_str(),
-                  entry_named(t, replace_all(r.read, "%F", row_formats(r).front()->name))->variant.border.c_str(),
+      std::printf("- `%s`: `%s` read, because %s.\n", r.addressing.c_str(), r.read->variant.border.c_str(),
                   r.why.c_str());
   std::printf(
       "\n## Integer coordinates\n\n"
       "`read_image*` with integer coordinates takes an unnormalized nearest sampler; a read without a sampler\n"
       "is served as `CLK_ADDRESS_NONE`. The coordinate goes to the read as it is, except under\n"
-      "`CLAMP_TO_EDGE`, where `ProjectToEdgeInt` limits it first.\n\n"
-      "| Addressing | Image | Work-items | Translation | Read |\n|---|---|---|---|---|\n");
+      "`CLAMP_TO_EDGE`, where `%s` limits it first.\n\n"
+      "| Addressing | Image | Work-items | Translation | Read |\n|---|---|---|---|---|\n",
+      integer_translation(rows).c_str());
   for (const gen::SamplerRow& r : rows)
     if (r.coordinates == "integer")
       std::printf("| `CLK_ADDRESS_%s` | %dD | %s | %s | `%s` |\n", r.addressing.c_str(), r.dim,
                   r.group ? std::to_string(r.group).c_str() : "1",
-                  r.translation.empty() ? "none" : ("`" + r.translation + "`").c_str(),
-                  replace_all(r.read, "%F", "<FORMAT>").c_str());
+                  r.translation ? ("`" + translation_name(r) + "`").c_str() : "none",
+                  replace_all(r.read->row_name, "%F", "<FORMAT>").c_str());
   std::printf(
       "\nThe group reads exist for the formats with the `SOA` column set (the unsigned-integer formats); a\n"
       "vectorized kernel passes the x and y coordinates of its N work-items as two vectors.\n\n"
@@ -671,9 +687,16 @@ void print_sampler_map_md(const Tables& t) {
     std::printf("| %dD | %s | %s | %s | %s | `%s` | %s |\n", dim, text("size").c_str(), text("maxCoord").c_str(),
                 text("sizeF").c_str(), text("pitch").c_str(), text("boundsMask").c_str(), text("coordinate").c_str());
   }
-  const Entry* scalar = entry_named(t, "read_sample_NEAREST_CLAMP_RGBA_UNORM_INT8");
-  const Entry* soa = entry_named(t, "soa8_read_sample_NEAREST_CLAMP_RGBA_UNSIGNED_INT8");
-  const Entry* helper = entry_named(t, "soa8_extract_pixel_pointer_quad_ro");
+  // The base parameter's type is the same in every entry of a kind: the
+  // first scalar and the first group read of the map, and the first mangled
+  // group helper that takes a base.
+  const Entry *scalar = rows.front().read, *soa = nullptr;
+  for (const gen::SamplerRow& r : rows)
+    if (r.group && !soa) soa = r.read;
+  const Entry* helper = nullptr;
+  for (const Entry& e : t.entries)
+    for (const gen::Param& p : e.param_list)
+      if (!helper && e.group && e.mangled && p.name == "base") helper = &e;
   std::printf(
       "\n## The base address\n\n"
       "- Scalar reads: base is %s. In OpenCL C, %s.\n"
@@ -1435,16 +1458,22 @@ void print_runtime_header(const Tables& t) {
       "} TexelkitSamplerEntries;\n\n");
   // One function per read the rows name: the entry of each format that has it.
   std::vector<gen::SamplerRow> rows = checked_sampler_rows(t);
-  std::vector<std::string> reads;
+  // A read's export row once, in the order the map first names it.
+  std::vector<const gen::SamplerRow*> reads;
+  auto read_index = [&](const gen::SamplerRow& r) {
+    size_t i = 0;
+    while (i < reads.size() && reads[i]->read->row != r.read->row) ++i;
+    return i;
+  };
   for (const gen::SamplerRow& r : rows)
-    if (std::find(reads.begin(), reads.end(), r.read) == reads.end()) reads.push_back(r.read);
+    if (read_index(r) == reads.size()) reads.push_back(&r);
   for (size_t i = 0; i < reads.size(); ++i) {
-    bool wide = reads[i].rfind("soa16_", 0) == 0;
+    bool wide = reads[i]->read->group > 8;
     if (wide) std::printf("#if defined(__clang__)\n");
     std::printf("/* %s */\nstatic inline int texelkit_read_%zu_(int format, TexelkitSamplerEntries* out) {\n"
-                "  switch (format) {\n", replace_all(reads[i], "%F", "<FORMAT>").c_str(), i);
+                "  switch (format) {\n", replace_all(reads[i]->read->row_name, "%F", "<FORMAT>").c_str(), i);
     for (const Format& f : kFormats) {
-      const Entry* e = entry_named(t, replace_all(reads[i], "%F", f.name));
+      const Entry* e = read_entry(t, *reads[i], f);
       if (!e) continue;
       std::string kind, member;
       if (e->family == "read_linear") kind = "LINEAR", member = "linear";
@@ -1493,17 +1522,17 @@ void print_runtime_header(const Tables& t) {
     std::exit(1);
   };
   for (const gen::SamplerRow& r : rows) {
-    size_t read = std::find(reads.begin(), reads.end(), r.read) - reads.begin();
+    size_t read = read_index(r);
     std::string coordinates = r.coordinates == "integer" ? "integer_coordinates && normalized == 0x0"
                               : "!integer_coordinates && normalized == 0x" +
                                     std::string(r.coordinates == "normalized" ? "1" : "0");
-    bool wide = r.group == 16;
+    bool wide = r.group > 8;
     if (wide) std::printf("#if defined(__clang__)\n");
     std::printf("  if (addressing == 0x%X && filter == 0x%X && %s && dimensions == %d && group == %d) {\n",
                 word_value("addressing", r.addressing), word_value("filter", r.filter), coordinates.c_str(), r.dim,
                 r.group);
-    if (!r.translation.empty()) {
-      const Entry* e = entry_named(t, r.translation);
+    if (r.translation) {
+      const Entry* e = r.translation;
       std::string kind = e->family == "translate_linear" ? "LINEAR"
                          : e->param_list.front().type == "int4" ? "INTEGER" : "NEAREST";
       std::string member = kind == "LINEAR" ? "linear" : kind == "INTEGER" ? "integer" : "nearest";
@@ -1541,8 +1570,21 @@ std::vector<const Entry*> entry_row_order(const Tables& t) {
   return order;
 }
 
-void print_entry_rows(const Tables& t) {
+// A row's columns after FAMILY: NAME, ORDER, TYPE, CLASS, GROUP, then form
+// (FORM, or the body word), FILTER, BORDER, MODE, NORMALIZED, ACCESS; none in
+// each the entry lacks.
+std::string entry_row_columns(const Entry& e, const std::string& form) {
   auto word = [](const std::string& w) { return w.empty() ? std::string("none") : w; };
+  const Format* f = e.fmt;
+  std::string out = e.c_name;
+  for (const std::string& column :
+       {f ? f->order : "", f ? f->type : "", f ? f->cls : "", e.group ? std::to_string(e.group) : "", form,
+        e.variant.filter, e.variant.border, e.variant.mode, e.variant.normalized, e.variant.image_access})
+    out += ", " + word(column);
+  return out;
+}
+
+void print_entry_rows(const Tables& t) {
   std::printf(
       "// tk_entry_rows.def: one row per exported entry (generated by texelkit-gen from\n"
       "// the export tables; do not edit). Code that defines or calls entries expands\n"
@@ -1568,19 +1610,63 @@ void print_entry_rows(const Tables& t) {
   for (const gen::Family& f : t.families)
     std::printf("#ifndef TK_ROW_%s\n#define TK_ROW_%s(...)\n#endif\n", f.key.c_str(), f.key.c_str());
   std::printf("\n");
-  for (const Entry* e : entry_row_order(t)) {
-    const Format* f = nullptr;
-    for (const Format& candidate : kFormats)
-      if (candidate.name == e->format) f = &candidate;
-    std::printf("TK_ENTRY_ROW(%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s)\n", e->family.c_str(),
-                e->c_name.c_str(), f ? f->order.c_str() : "none", f ? f->type.c_str() : "none",
-                f ? f->cls.c_str() : "none",
-                e->group ? std::to_string(e->group).c_str() : "none", word(e->form).c_str(),
-                word(e->variant.filter).c_str(), word(e->variant.border).c_str(), word(e->variant.mode).c_str(),
-                word(e->variant.normalized).c_str(), word(e->variant.image_access).c_str());
-  }
+  for (const Entry* e : entry_row_order(t))
+    std::printf("TK_ENTRY_ROW(%s, %s)\n", e->family.c_str(), entry_row_columns(*e, e->form).c_str());
   std::printf("\n#undef TK_ENTRY_ROW\n#undef TK_KERNEL_NAME\n");
   for (const gen::Family& f : t.families) std::printf("#undef TK_ROW_%s\n", f.key.c_str());
+}
+
+// ---- The entry bodies: the rows of each TK_BODY word, for an entry source
+// that defines those entries in a place of its choosing (an entry written
+// once by hand, with no pass over all of its family's rows).
+
+void print_entry_bodies(const Tables& t) {
+  std::printf(
+      "// tk_entry_bodies.h: the export rows by TK_BODY word (generated by texelkit-gen\n"
+      "// from the export tables; do not edit). An entry source defines the entries of\n"
+      "// one body where it wants them with\n"
+      "//\n"
+      "//   TK_DEFINE_BODY(FAMILY, WORD, MACRO)\n"
+      "//\n"
+      "// which expands MACRO(NAME, ORDER, TYPE, CLASS, GROUP, WORD, FILTER, BORDER, MODE,\n"
+      "// NORMALIZED, ACCESS) once for each row of FAMILY whose TK_BODY word is WORD, in\n"
+      "// the order of tk_entry_rows.def, the columns as there. A WORD that no row of\n"
+      "// FAMILY carries stops the compilation with one line.\n"
+      "//\n"
+      "// TK_DATA_ROWS(MACRO) expands MACRO(NAME, ELEMENT, EXTENT, ALIGN, KIND, VALUE...)\n"
+      "// for each data object in the tables' order: its C type as the element type and\n"
+      "// the declarator's array part (empty for none: [8]), and its row's value word:\n"
+      "// BITS (the 32-bit patterns of its float lanes), VALUES (its lanes' values) or\n"
+      "// ALIAS (the library's own symbol whose bytes it is).\n"
+      "#ifndef TK_ENTRY_BODIES_H\n#define TK_ENTRY_BODIES_H\n\n"
+      "#define TK_BODY_SECOND_(A, B, ...) B\n"
+      "#define TK_BODY_SECOND(...) TK_BODY_SECOND_(__VA_ARGS__)\n"
+      "#define TK_BODY_ROWS_(FAMILY, WORD) TK_BODY_SECOND(TK_BODY_HAS_##FAMILY##_##WORD, TK_BODY_WITHOUT_ROWS_, ~)\n"
+      "#define TK_DEFINE_BODY(FAMILY, WORD, MACRO) TK_BODY_ROWS_(FAMILY, WORD)(FAMILY, WORD, MACRO)\n"
+      "#define TK_BODY_WITHOUT_ROWS_(FAMILY, WORD, MACRO) \\\n"
+      "  static_assert(false, \"no export row of family \" #FAMILY \" has TK_BODY(\" #WORD \")\");\n");
+  std::vector<std::pair<std::string, std::string>> bodies;  // (family, word), in the order first met
+  std::vector<const Entry*> order = entry_row_order(t);
+  for (const Entry* e : order)
+    if (!e->body.empty() && std::find(bodies.begin(), bodies.end(), std::make_pair(e->family, e->body)) == bodies.end())
+      bodies.push_back({e->family, e->body});
+  for (const auto& [family, body] : bodies) {
+    std::string key = family + "_" + body;
+    std::printf("\n#define TK_BODY_HAS_%s ~, TK_BODY_ROWS_%s\n#define TK_BODY_ROWS_%s(FAMILY, WORD, MACRO)", key.c_str(),
+                key.c_str(), key.c_str());
+    for (const Entry* e : order)
+      if (e->family == family && e->body == body) std::printf(" \\\n  MACRO(%s)", entry_row_columns(*e, body).c_str());
+    std::printf("\n");
+  }
+  // The data objects: the C type as element type and array part ("" for none).
+  std::printf("\n#define TK_DATA_ROWS(MACRO)");
+  for (const gen::Data& d : t.data) {
+    size_t bracket = std::min(d.ctype.find('['), d.ctype.size());
+    std::string element = d.ctype.substr(0, bracket), extent = d.ctype.substr(bracket);
+    std::printf(" \\\n  MACRO(%s, %s, %s, %d, %s, %s)", d.name.c_str(), element.c_str(), extent.c_str(), d.align,
+                d.kind.c_str(), d.value.c_str());
+  }
+  std::printf("\n\n#endif  // TK_ENTRY_BODIES_H\n");
 }
 
 // Writes one output to standard output; false for an unknown one.
@@ -1766,6 +1852,8 @@ bool emit(const Tables& t, const std::string& what) {
     print_entry_rows(t);
   } else if (what == "routine-rows") {
     print_routine_rows(t);
+  } else if (what == "entry-bodies") {
+    print_entry_bodies(t);
   } else {
     std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
     return false;
@@ -1779,7 +1867,7 @@ bool emit(const Tables& t, const std::string& what) {
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
   const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
-                      "runtime-header|formats-def|entry-rows|routine-rows\n"
+                      "runtime-header|formats-def|entry-rows|routine-rows|entry-bodies\n"
                       "       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);

@@ -9,20 +9,27 @@
 #include "frame/export.h"
 #include "frame/vectors.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
-TK_API void trap_function(void) {
-  puts("***Runtime error: reached an uninitialized image function***");
-  // With standard output on a pipe or a file the line sits in the stdio
-  // buffer, and the trap would end the process before it is written.
-  fflush(stdout);
-  __builtin_debugtrap();  // int3: SIGTRAP; returns normally if a handler resumes
-}
+#define TK_FALLBACK_trap(NAME, ...)                                                \
+  TK_API void NAME(void) {                                                         \
+    puts("***Runtime error: reached an uninitialized image function***");         \
+    /* With standard output on a pipe or a file the line sits in the stdio */     \
+    /* buffer, and the trap would end the process before it is written. */        \
+    fflush(stdout);                                                                \
+    __builtin_debugtrap(); /* int3: SIGTRAP; returns normally if a handler resumes */ \
+  }
+TK_DEFINE_BODY(fallback, trap, TK_FALLBACK_trap)
 
-TK_API int4 read_sample_UNDEFINED_QUAD_INT(int4, const ImageDescriptor*, const void*) { return int4{0, 0, 0, 0}; }
+#define TK_FALLBACK_zero_int4_read(NAME, ...) \
+  TK_API int4 NAME(int4, const ImageDescriptor*, const void*) { return int4{0, 0, 0, 0}; }
+TK_DEFINE_BODY(fallback, zero_int4_read, TK_FALLBACK_zero_int4_read)
 
-TK_API float4 read_sample_UNDEFINED_QUAD_FLOAT(int4, const ImageDescriptor*, const void*) {
-  return float4{0.0f, 0.0f, 0.0f, 0.0f};
-}
+#define TK_FALLBACK_zero_float4_read(NAME, ...)                      \
+  TK_API float4 NAME(int4, const ImageDescriptor*, const void*) { \
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};                        \
+  }
+TK_DEFINE_BODY(fallback, zero_float4_read, TK_FALLBACK_zero_float4_read)
 
 namespace {
 
@@ -44,32 +51,34 @@ void zero_channels(U* r, U* g, U* b, U* a) {
 
 }  // namespace
 
-TK_API void soa4_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor*, int4, int4, const void*, uint4* outR,
-                                                uint4* outG, uint4* outB, uint4* outA) {
-  zero_channels<4>(outR, outG, outB, outA);
-}
+// One for each group size N.
+#define TK_FALLBACK_zero_group_read(NAME, O, T, CLS, N, ...)                                               \
+  TK_API void NAME(const ImageDescriptor*, int##N, int##N, const void*, uint##N* outR, uint##N* outG,      \
+                   uint##N* outB, uint##N* outA) {                                                         \
+    zero_channels<N>(outR, outG, outB, outA);                                                              \
+  }
+TK_DEFINE_BODY(fallback, zero_group_read, TK_FALLBACK_zero_group_read)
 
-TK_API void soa8_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor*, int8, int8, const void*, uint8* outR,
-                                                uint8* outG, uint8* outB, uint8* outA) {
-  zero_channels<8>(outR, outG, outB, outA);
-}
-
-TK_API void soa16_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor*, int16, int16, const void*,
-                                                 uint16* outR, uint16* outG, uint16* outB, uint16* outA) {
-  zero_channels<16>(outR, outG, outB, outA);
-}
-
-TK_API int4 trans_coord_float_UNDEFINED(float4, const ImageDescriptor*) { return int4{0, 0, 0, 0}; }
+#define TK_FALLBACK_zero_translation(NAME, ...) \
+  TK_API int4 NAME(float4, const ImageDescriptor*) { return int4{0, 0, 0, 0}; }
+TK_DEFINE_BODY(fallback, zero_translation, TK_FALLBACK_zero_translation)
 
 // Writes nothing through out0 or out1.
-TK_API float4 trans_coord_float_float_UNDEFINED(float4, const ImageDescriptor*, int4*, int4*) {
-  return float4{0.0f, 0.0f, 0.0f, 0.0f};
-}
+#define TK_FALLBACK_zero_corners(NAME, ...)                          \
+  TK_API float4 NAME(float4, const ImageDescriptor*, int4*, int4*) { \
+    return float4{0.0f, 0.0f, 0.0f, 0.0f};                           \
+  }
+TK_DEFINE_BODY(fallback, zero_corners, TK_FALLBACK_zero_corners)
 
-TK_API void dummyFnc(void) {}
+#define TK_FALLBACK_empty(NAME, ...) \
+  TK_API void NAME(void) {}
+TK_DEFINE_BODY(fallback, empty, TK_FALLBACK_empty)
 
 // A sampler is the same 32 bits as the integer that initializes it, and a
 // pipe handle is the address of the pipe's storage.
-TK_API uint32_t __translate_sampler_initializer(uint32_t value) { return value; }
-TK_API void* __ocl_wpipe2ptr(void* handle) { return handle; }
-TK_API void* __ocl_rpipe2ptr(void* handle) { return handle; }
+#define TK_FALLBACK_sampler_word(NAME, ...) \
+  TK_API uint32_t NAME(uint32_t value) { return value; }
+TK_DEFINE_BODY(fallback, sampler_word, TK_FALLBACK_sampler_word)
+#define TK_FALLBACK_pipe_storage(NAME, ...) \
+  TK_API void* NAME(void* handle) { return handle; }
+TK_DEFINE_BODY(fallback, pipe_storage, TK_FALLBACK_pipe_storage)

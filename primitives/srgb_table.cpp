@@ -8,6 +8,7 @@
 #include "frame/srgb_lut.h"
 #include "frame/export.h"
 #include "texelkit/texelkit.h"
+#include "tk_entry_bodies.h"
 
 #define B(x) __builtin_bit_cast(float, x)
 
@@ -57,6 +58,12 @@ extern "C" const float tk_srgb_lut[256] __attribute__((aligned(64))) = {
     B(0x3F7933B9u), B(0x3F7B74CBu), B(0x3F7DB8E0u), B(0x3F800000u),
 };
 
-// The exported name is an alias of the same 1024 bytes, so the decoders can
-// reach the table without going through the GOT.
-TK_API const float read_imagef_sRGBA_UNORM_INT8_LUT[256] __attribute__((alias("tk_srgb_lut")));
+// The exported name (its export row's TK_ALIAS) is an alias of the same 1024
+// bytes, so the decoders can reach the table without going through the GOT.
+#define TK_SRGB_NAME_ALIAS(NAME, ELEMENT, EXTENT, ALIGN, SYMBOL) \
+  TK_API const ELEMENT NAME EXTENT __attribute__((alias(#SYMBOL)));
+#define TK_SRGB_NAME_BITS(...)  // the other data objects: constants.cpp
+#define TK_SRGB_NAME_VALUES(...)
+#define TK_SRGB_NAME(NAME, ELEMENT, EXTENT, ALIGN, KIND, ...) \
+  TK_SRGB_NAME_##KIND(NAME, ELEMENT, EXTENT, ALIGN, __VA_ARGS__)
+TK_DATA_ROWS(TK_SRGB_NAME)

@@ -9,12 +9,12 @@
 
 #define TK_TRANSLATE_returned(NAME, MODE, NORM)                                                            \
   TK_API int4 NAME(float4 coord, const ImageDescriptor* image) {                                            \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image));           \
+    TK_CHECK(NAME, coord, image);                                                                           \
     TK_CLEAN_RETURN(tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image));         \
   }
 #define TK_TRANSLATE_stored(NAME, MODE, NORM)                                                              \
   TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out) {                               \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out));      \
+    TK_CHECK(NAME, coord, image, out);                                                                      \
     *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                   \
     TK_CLEAN_RETURN(float4{0.0f, 0.0f, 0.0f, 0.0f});                                                        \
   }
@@ -26,6 +26,6 @@
 TK_API int4 ProjectNearest(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
 
 TK_API int4 ProjectToEdgeInt(int4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord));
+  TK_CHECK(ProjectToEdgeInt, coord, image);
   TK_CLEAN_RETURN(tk::project_to_edge(coord, image));
 }

@@ -6,6 +6,6 @@
 #include "texelkit/texelkit.h"
 
 TK_API float4 Unnormalize(float4 coord, const ImageDescriptor* image) {
-  TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kSizeF));
+  TK_CHECK(Unnormalize, coord, image);
   TK_CLEAN_RETURN(tk::unnormalize(coord, image));
 }

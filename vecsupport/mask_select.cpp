@@ -12,6 +12,7 @@
 // byte sign masks hold outputs 0 and 2, and 1 and 3.
 TK_API void __ocl_expand_mask_4x16(uint32_t mask, uint16_t* dst0, uint16_t* dst1, uint16_t* dst2,
                                    uint16_t* dst3) {
+  TK_CHECK(__ocl_expand_mask_4x16, mask, dst0, dst1, dst2, dst3);
   const __m256i lane_bits = _mm256_setr_epi16(1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7,
                                               1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14,
                                               short(1 << 15));

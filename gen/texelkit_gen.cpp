@@ -259,6 +259,8 @@ void print_kernel_form(const Entry& e, const std::string& form) {
               plain_params.c_str(), e.symbol.c_str(), form.c_str());
 }
 
+std::string common_preconditions(const Tables& t);
+
 void print_header(const Tables& t) {
   std::printf(
       "/* texelkit: every exported entry point and data object, grouped by family.\n"
@@ -272,13 +274,7 @@ void print_header(const Tables& t) {
       " * stack slot), and maps every OpenCL sampler to its translation and read entries, as\n"
       " * share/doc/texelkit/sampler-map.md does for readers.\n"
       " *\n"
-      " * No entry validates its arguments. Common preconditions:\n"
-      " *  - the descriptor is 16-byte aligned and filled as types.h describes;\n"
-      " *  - 16-byte texels (RGBA with FLOAT, SIGNED_INT32, UNSIGNED_INT32) and the\n"
-      " *    int4 output slots of the trans_coord_float_float_* entries are\n"
-      " *    16-byte aligned; other texels may lie at any address;\n"
-      " *  - NO_CLAMP reads are given coordinates inside the image; CLAMP reads\n"
-      " *    test the lanes boundsMask selects and return the border colour.\n"
+      "%s"
       " *\n"
       " * Vector registers on return. The scalar entries (names beginning with read_sample_,\n"
       " * load_pixel_, load_value_, write_sample_, trans_coord_ or SampleImage, and Unnormalize,\n"
@@ -305,7 +301,7 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      common_preconditions(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -1070,6 +1066,78 @@ std::string family_preconditions(const gen::Family& f, const std::vector<const E
   return wrapped(text, 100);
 }
 
+// The header's "Common preconditions": what the words of more than one
+// family ask alike (the descriptor, 16-byte texels and stored int4 slots,
+// the coordinates of reads), each from the rows that carry it.
+std::string common_preconditions(const Tables& t) {
+  using gen::Pre;
+  std::set<std::string> descriptor_families, texel_families, coordinate_families;
+  std::vector<std::string> any_fields, inside_borders, tested_borders;
+  std::map<std::string, std::vector<std::string>> slots;  // pointee type -> entries storing one whole
+  auto add = [](std::vector<std::string>& list, const std::string& item) {
+    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  };
+  for (auto& [family, entries] : grouped(t))
+    for (const Entry* e : entries) {
+      const std::vector<gen::PreWord> words = precondition_words(*e, *family);
+      if (has_word(words, Pre::DESCRIPTOR_ANY)) add(any_fields, e->c_name);
+      else if (has_word(words, Pre::DESCRIPTOR)) descriptor_families.insert(family->key);
+      for (const gen::Param& p : e->param_list) {
+        bool texel = pointee_bytes(p.type) == 0 && p.type.back() == '*';
+        if ((word_for(words, Pre::READS, p.name) || word_for(words, Pre::WRITES, p.name)) && e->fmt &&
+            (texel || p.name == "base"))
+          texel_families.insert(family->key);
+        if (!e->group && word_for(words, Pre::WRITES, p.name) && vector_bytes(p.type.substr(0, p.type.size() - 1)))
+          add(slots[p.type.substr(0, p.type.size() - 1)], e->c_name);
+        if (e->variant.border.empty()) continue;
+        for (auto [kind, borders] : {std::pair{Pre::INSIDE, &inside_borders}, std::pair{Pre::TESTED, &tested_borders}})
+          if (word_for(words, kind, p.name)) {
+            add(*borders, e->variant.border);
+            coordinate_families.insert(family->key);
+          }
+      }
+    }
+  std::vector<std::string> items;
+  if (descriptor_families.size() > 1) {
+    std::string item = "the descriptor is 16-byte aligned and filled as types.h describes";
+    if (!any_fields.empty()) item += " (" + joined(any_fields) + ": 16-byte aligned, any field values)";
+    items.push_back(item);
+  }
+  if (texel_families.size() > 1) {
+    // The 16-byte formats by channel order: "RGBA with FLOAT, SIGNED_INT32".
+    std::vector<std::string> orders;
+    std::map<std::string, std::vector<std::string>> types;
+    for (const Format& f : kFormats)
+      if (f.bytes == 16) add(orders, f.order), add(types[f.order], f.type);
+    std::string wide;
+    for (const std::string& o : orders) {
+      std::string list;
+      for (const std::string& ty : types[o]) list += (list.empty() ? "" : ", ") + ty;
+      wide += (wide.empty() ? "" : "; ") + o + " with " + list;
+    }
+    std::string item = "16-byte texels (" + wide + ")";
+    for (auto& [type, names] : slots) {
+      // The entries as their names' common beginning: "trans_coord_float_float_*".
+      std::string prefix = names.front();
+      for (const std::string& n : names)
+        prefix.resize(std::mismatch(prefix.begin(), prefix.end(), n.begin(), n.end()).first - prefix.begin());
+      item += " and the " + type + " output slots of the " + (names.size() > 1 ? prefix + "*" : prefix) + " entries";
+    }
+    items.push_back(item + " are 16-byte aligned; other texels may lie at any address");
+  }
+  if (coordinate_families.size() > 1 && !inside_borders.empty() && !tested_borders.empty())
+    items.push_back(joined(inside_borders) + " reads are given coordinates inside the image; " +
+                    joined(tested_borders) + " reads test the lanes boundsMask selects and return the border colour");
+  std::string out = " * No entry validates its arguments. Common preconditions:\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string lines = wrapped(items[i] + (i + 1 < items.size() ? ";" : "."), 72);
+    std::string item = " *  - ";
+    for (char c : lines) item += c == '\n' ? std::string("\n *    ") : std::string(1, c);
+    out += item + "\n";
+  }
+  return out;
+}
+
 const char* kSchemaVersion = "2";
 
 // The targets the library is built for: the descriptor's layout on each, and
@@ -1601,9 +1669,12 @@ void print_schema(const Tables& t, const std::string& template_path) {
 // The descriptor fields an entry's words say it reads, as the checked
 // library counts them (checked/checks.h: maxCoord 1, size 2, sizeF 4,
 // boundsMask 8), 0 when its results are defined for any field values, or
-// -1 when it reads no descriptor.
+// -1 when it reads no descriptor (or has none).
 int checked_reads(const Entry& e, const std::vector<gen::PreWord>& words) {
   using gen::Pre;
+  if (std::none_of(e.param_list.begin(), e.param_list.end(),
+                   [](const gen::Param& p) { return p.type == "const ImageDescriptor*"; }))
+    return -1;
   if (has_word(words, Pre::DESCRIPTOR_ANY)) return 0;
   int reads = -1;
   for (const gen::PreWord& w : words) {

@@ -1728,7 +1728,7 @@ std::string checked_plan(const Entry& e, const gen::Family& family) {
       coords.push_back(n);
       tested = bounds;
     } else if (word_for(words, Pre::MASK, n)) {
-      if (!e.group) fault("the mask " + n + " of an entry that is no group's");
+      if (!e.group) fault("TK_MASK(" + n + ") on an entry of no group");
       role = "mask";
     } else if (!reads && !writes && !lanes && !soa) {
     } else if (!pointer) {

@@ -301,7 +301,8 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      common_preconditions(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      common_preconditions(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR,
+      TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");

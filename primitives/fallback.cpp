@@ -44,20 +44,27 @@ void zero_channels(U* r, U* g, U* b, U* a) {
 
 }  // namespace
 
-TK_API void soa4_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor* image, int4 x, int4 y, const void* base,
-                                                uint4* outR, uint4* outG, uint4* outB, uint4* outA) {
+// image, x, y and base only reach the checked library's check.
+TK_API void soa4_read_sample_UNDEFINED_QUAD_INT([[maybe_unused]] const ImageDescriptor* image,
+                                                [[maybe_unused]] int4 x, [[maybe_unused]] int4 y,
+                                                [[maybe_unused]] const void* base, uint4* outR, uint4* outG,
+                                                uint4* outB, uint4* outA) {
   TK_CHECK(soa4_read_sample_UNDEFINED_QUAD_INT, image, x, y, base, outR, outG, outB, outA);
   zero_channels<4>(outR, outG, outB, outA);
 }
 
-TK_API void soa8_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor* image, int8 x, int8 y, const void* base,
-                                                uint8* outR, uint8* outG, uint8* outB, uint8* outA) {
+TK_API void soa8_read_sample_UNDEFINED_QUAD_INT([[maybe_unused]] const ImageDescriptor* image,
+                                                [[maybe_unused]] int8 x, [[maybe_unused]] int8 y,
+                                                [[maybe_unused]] const void* base, uint8* outR, uint8* outG,
+                                                uint8* outB, uint8* outA) {
   TK_CHECK(soa8_read_sample_UNDEFINED_QUAD_INT, image, x, y, base, outR, outG, outB, outA);
   zero_channels<8>(outR, outG, outB, outA);
 }
 
-TK_API void soa16_read_sample_UNDEFINED_QUAD_INT(const ImageDescriptor* image, int16 x, int16 y, const void* base,
-                                                 uint16* outR, uint16* outG, uint16* outB, uint16* outA) {
+TK_API void soa16_read_sample_UNDEFINED_QUAD_INT([[maybe_unused]] const ImageDescriptor* image,
+                                                 [[maybe_unused]] int16 x, [[maybe_unused]] int16 y,
+                                                 [[maybe_unused]] const void* base, uint16* outR, uint16* outG,
+                                                 uint16* outB, uint16* outA) {
   TK_CHECK(soa16_read_sample_UNDEFINED_QUAD_INT, image, x, y, base, outR, outG, outB, outA);
   zero_channels<16>(outR, outG, outB, outA);
 }

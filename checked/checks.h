@@ -1,33 +1,41 @@
-// Precondition checks of the checked library, one per entry family.
+// Precondition checks of the checked library, made from the export rows'
+// precondition words.
 //
-// Each entry of libtexelkit-checked.so calls its family's check first (the
-// TK_CHECK hook of frame/export.h, defined below). A check that finds a violated
-// precondition writes one line to standard error,
+// Each entry of libtexelkit-checked.so calls, first, its generated check
+// plan (tk_precondition_words.h: one Plan per entry, from the words of its
+// family and its row) with its own arguments:
+//   TK_CHECK(NAME, arguments...)
+// (the hook of frame/export.h, defined below to call entry<plans::NAME>). The plan says, per
+// parameter, what the words ask of it, and one routine per kind of word
+// (below, out of line in checked/*.cpp) tests it. A check that finds a
+// violated precondition writes one line to standard error,
 //   texelkit-checked: <entry>: <argument> <what is wrong> (caller <module>+0x<offset>)
 // and aborts. A call that keeps the rules but is very likely a mistake (a
 // CLAMP read whose boundsMask selects an axis of size 0) gets one warning
 // line instead, once per entry and process (checked/report.h), and goes on.
 // Otherwise the entry goes on exactly as in the release library.
-// The templates only pick what a family needs; the work is done out of line
-// (checked/*.cpp), so the entries stay small.
 //
 // A check looks only at what its entry reads: the descriptor fields it
 // loads, the lanes of them that reach its result, the pointers it
 // dereferences.
 #pragma once
 
-#include "frame/address_modes.h"
+#include <cstdint>
+#include <type_traits>
+
 #include "frame/descriptor.h"
-#include "frame/format.h"
 
 namespace tk::checked {
 
-// The descriptor fields an entry reads beyond the 16-byte alignment that
-// every reader needs. Where an entry reads two of maxCoord, size and sizeF,
-// they must describe the same extent on every axis the image has (lanes x,
-// y and z; a lane where one of them says size 0 - maxCoord -1, size 0 or
-// sizeF 0 - is an axis the image lacks). A boundsMask that selects an axis
-// x, y or z whose size is 0 or negative warns: every coordinate is outside.
+// The descriptor fields an entry reads (TK_DESCRIPTOR, and TK_TESTED's
+// bounds test) beyond the 16-byte alignment that every reader needs. Where
+// an entry reads two of maxCoord, size and sizeF, they must describe the
+// same extent on every axis the image has (lanes x, y and z; a lane where
+// one of them says size 0 - maxCoord -1, size 0 or sizeF 0 - is an axis the
+// image lacks). A boundsMask that selects an axis x, y or z whose size is 0
+// or negative warns: every coordinate is outside. An entry whose results
+// are defined for any field values (TK_DESCRIPTOR_ANY) needs the alignment
+// only.
 enum Reads : unsigned {
   kAlignmentOnly = 0,
   kMaxCoord = 1,
@@ -36,23 +44,78 @@ enum Reads : unsigned {
   kBoundsMask = 8,  // always read together with size
 };
 
-void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads);
+// What an entry's words ask of one parameter.
+enum class Role : uint8_t {
+  unchecked,  // no word names it (or only words that assume nothing of its value)
+  image,      // the descriptor: Plan::reads
+  coord,      // an int4 coordinate of the texels read (TK_INSIDE / TK_TESTED)
+  x,          // a group's coordinate lanes (TK_INSIDE / TK_TESTED)
+  y,
+  base,       // the origin the texels are read from (TK_READS(base))
+  texel,      // a texel of the entry's format, read or written whole (TK_READS / TK_WRITES)
+  pointee,    // a typed pointer read or stored through whole: present, aligned to align
+  channel,    // a group's channel vector (TK_WRITES, TK_WRITES_LANES, TK_WRITES_SOA): aligned to
+              // align, and no two channels of the entry overlapping
+  mask,       // TK_MASK: the lanes whose texel pointers are never read when 0
+};
 
-}  // namespace tk::checked
+// How the texels read from base are addressed.
+enum class Texels : uint8_t {
+  none,     // the entry reads no texel through coordinates
+  nearest,  // one texel at the coordinate
+  corners,  // the 2, 4 or 8 corners of a linear read (Plan::dim) from two coordinates
+  items,    // one texel per work-item at (x_i, y_i), tested like the scalar read, from image->pixels
+  vector,   // one texel per work-item at (x_i, y_i), tested against maxCoord x and y, from base
+};
 
-// The fields each variant reads, by the rows' precondition words (generated).
-#include "tk_precondition_words.h"
+struct ParamCheck {
+  Role role;
+  uint8_t align;  // pointee, channel: the alignment the stores need
+  const char* name;
+};
 
-namespace tk::checked {
+constexpr int kMaxParams = 24;
 
-// The descriptor check of family F's entry with these variant words: the
-// fields its words say it reads, or no check when it reads no descriptor.
-template <words::Family F, int Normalized, int Clamp, Address M = Address::NONE>
-inline void descriptor_of(const char* entry, const ImageDescriptor* image) {
-  constexpr int reads = words::descriptor_reads(F, M, Normalized, Clamp, false);
-  static_assert(reads != -2, "the export rows have no such entry");
-  if constexpr (reads >= 0) descriptor(entry, image, unsigned(reads));
+struct Plan {
+  int reads;            // Reads of the descriptor, or -1 when the entry reads none
+  Texels texels;
+  uint8_t dim;          // corners: the read's dimension
+  bool tested;          // the coordinates are the bounds test's (TK_TESTED): outside reads nothing
+  bool texel16;         // the format's texels have 16 bytes: every texel address 16-byte aligned
+  uint8_t group;        // N of a group entry (its lanes, channels of 4*N bytes), 0 otherwise
+  uint8_t count;        // parameters
+  ParamCheck param[kMaxParams];
+};
+
+// One argument as a check sees it: a pointer, or the 32-bit lanes of a value.
+struct Arg {
+  const void* pointer;
+  const int32_t* lanes;
+};
+
+template <class T>
+inline Arg arg_of(const T& value) {
+  if constexpr (std::is_pointer_v<T>) return Arg{(const void*)value, nullptr};
+  else return Arg{nullptr, reinterpret_cast<const int32_t*>(&value)};
 }
+
+// Every check of the plan, in a fixed order: the descriptor, the stored
+// pointers (parameter order; then the channels' overlap), the texel
+// pointers, then the texels read through coordinates.
+void check(const char* entry, const Plan& plan, const Arg* args);
+
+template <const Plan& P, class... A>
+inline void entry(const char* name, const A&... args) {
+  static_assert(sizeof...(A) == P.count, "one argument per parameter of the entry's row");
+  const Arg list[] = {arg_of(args)..., Arg{}};
+  check(name, P, list);
+}
+
+// The routines, one per kind of word.
+
+// The descriptor: present, 16-byte aligned, and the fields reads names
+// agreeing (see Reads).
+void descriptor(const char* entry, const ImageDescriptor* image, unsigned reads);
 // pointer is not null and a multiple of alignment.
 void aligned(const char* entry, const char* argument, const void* pointer, unsigned alignment);
 void present(const char* entry, const char* argument, const void* pointer);
@@ -63,7 +126,7 @@ void inside(const char* entry, const char* argument, int4 coord, const ImageDesc
 
 // The texel at coord that a read loads, counted from base (named base_name
 // in a report): base present, coord inside, and the texel 16-byte aligned if
-// texel16. With clamp, only when the bounds test finds coord inside (else
+// texel16. With tested, only when the bounds test finds coord inside (else
 // nothing is read); then the axes that boundsMask does not select are the
 // ones that can still lie outside.
 struct Source {
@@ -71,98 +134,30 @@ struct Source {
   const char* name;  // "base", or "image pixels" for reads counted from the descriptor's pixels
 };
 void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, Source base,
-                bool clamp, bool texel16, int item = -1);
+                bool tested, bool texel16, int item = -1);
 
-// Every corner of a linear read (2, 4 or 8) as texel_read; without clamp,
+// Every corner of a linear read (2, 4 or 8) as texel_read; without tested,
 // coord0 and coord1 are checked first and named in a report.
-void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 coord0, int4 coord1,
+void linear_corners(const char* entry, int dim, bool tested, bool texel16, int4 coord0, int4 coord1,
                     const ImageDescriptor* image, const void* base);
 
-// A structure-of-arrays read of n work-items at (x[i], y[i]).
-struct GroupRead {
-  bool vector_scheme;  // FormatRow::soa_vector_scheme: counted from base, aligned vector outputs
-  bool clamp;
-  bool texel16;
-};
-void group_read(const char* entry, GroupRead kind, int n, const int32_t* x, const int32_t* y,
-                const ImageDescriptor* image, const void* base, void* const (&out)[4]);
-// The four channel vectors of a group of n: present, aligned to alignment,
-// no two of them overlapping.
-void group_outputs(const char* entry, int n, unsigned alignment, void* const (&out)[4]);
-// A gather of n texels; mask is null for the plain gather, else any lane
-// values: the texels of lanes of 0 are never read, every other one may be.
-void group_gather(const char* entry, int n, const int32_t* mask, void* const* texel, void* const (&out)[4]);
+// The texels of a group of n work-items at (x[i], y[i]) (Texels::items or
+// Texels::vector).
+void group_texels(const char* entry, const Plan& plan, int n, const int32_t* x, const int32_t* y,
+                  const ImageDescriptor* image, const void* base);
 
-template <Order O, Type T>
-constexpr bool texel16 = FormatRow<O, T>::bytes == 16;
-
-template <Order O, Type T>
-inline void texel_access(const char* entry, const void* texel) {
-  if constexpr (texel16<O, T>) aligned(entry, "texel", texel, 16);
-  else present(entry, "texel", texel);
-}
-
-template <Order O, Type T, bool Clamp>
-inline void nearest_read(const char* entry, int4 coord, const ImageDescriptor* image, const void* base) {
-  descriptor_of<words::Family::read_nearest, -1, Clamp>(entry, image);
-  texel_read(entry, "coord", coord, image, Source{base, "base"}, Clamp, texel16<O, T>);
-}
-
-template <int Dim, Order O, Type T, bool Clamp>
-inline void linear_read(const char* entry, int4 coord0, int4 coord1, const ImageDescriptor* image,
-                        const void* base) {
-  descriptor_of<words::Family::read_linear, -1, Clamp>(entry, image);
-  linear_corners(entry, Dim, Clamp, texel16<O, T>, coord0, coord1, image, base);
-}
-
-// Translations: what each reads of the descriptor follows from its mode and
-// normalization (the rows' words; NONE_FALSE reads nothing). Every int4
-// output is one aligned 16-byte store.
-template <Address M, bool Normalized>
-inline void translation(const char* entry, const ImageDescriptor* image) {
-  descriptor_of<words::Family::translate_nearest, Normalized, -1, M>(entry, image);
-}
-template <Address M, bool Normalized>
-inline void translation(const char* entry, const ImageDescriptor* image, const int4* out) {
-  translation<M, Normalized>(entry, image);
-  aligned(entry, "out", out, 16);
-}
-template <Address M, bool Normalized>
-inline void translation(const char* entry, const ImageDescriptor* image, const int4* out0, const int4* out1) {
-  descriptor_of<words::Family::translate_linear, Normalized, -1, M>(entry, image);
-  aligned(entry, "out0", out0, 16);
-  aligned(entry, "out1", out1, 16);
-}
-
-template <Order O, Type T, bool Clamp, int N, class V, class U>
-inline void soa_read(const char* entry, const ImageDescriptor* image, V x, V y, const void* base, U* r, U* g,
-                     U* b, U* a) {
-  const int32_t* xs = reinterpret_cast<const int32_t*>(&x);
-  const int32_t* ys = reinterpret_cast<const int32_t*>(&y);
-  void* const out[4] = {r, g, b, a};
-  group_read(entry, GroupRead{FormatRow<O, T>::soa_vector_scheme, Clamp, texel16<O, T>}, N, xs, ys, image, base,
-             out);
-}
-
-// Gathers: mask is the _oob entries' inside vector, or null.
-template <int N, class M, class U, class... P>
-inline void soa_gather(const char* entry, const M* mask, U* r, U* g, U* b, U* a, P... texel) {
-  static_assert(sizeof...(P) == N, "one texel pointer per work-item");
-  void* const out[4] = {r, g, b, a};
-  void* const texels[N] = {texel...};
-  group_gather(entry, N, reinterpret_cast<const int32_t*>(mask), texels, out);
-}
-
-// Group writes: every texel present, the 16-byte ones aligned.
-void group_texels(const char* entry, int n, void* const* texel, bool texel16);
-template <Order O, Type T, int N>
-inline void soa_write(const char* entry, void* const* texel) {
-  group_texels(entry, N, texel, texel16<O, T>);
-}
+// A texel pointer of a group or a scalar entry: present, 16-byte aligned
+// when texel16. mask is null, or the lanes of the entry's mask: the texel of
+// a lane of 0 is never read, every other one may be.
+void texel(const char* entry, const char* argument, const void* pointer, bool texel16, const int32_t* mask,
+           int item);
 
 }  // namespace tk::checked
+
+// The plans, one per entry, from the rows' words (generated).
+#include "tk_precondition_words.h"
 
 // The checked library's target includes this header ahead of every source
 // (cmake/texelkit_library.cmake): the entries' TK_CHECK hooks (frame/export.h)
 // then run their checks.
-#define TK_CHECK(...) __VA_ARGS__
+#define TK_CHECK(NAME, ...) tk::checked::entry<tk::checked::plans::NAME>(#NAME, __VA_ARGS__)

@@ -28,11 +28,11 @@ void inside(const char* entry, const char* argument, int4 coord, const ImageDesc
 }
 
 void texel_read(const char* entry, const char* argument, int4 coord, const ImageDescriptor* image, Source base,
-                bool clamp, bool texel16, int item) {
+                bool tested, bool texel16, int item) {
   // Where the bounds test finds coord outside, the border colour is taken
   // and nothing is read; otherwise the axes boundsMask does not select must
   // hold coord as well.
-  if (clamp && is_out_of_bounds(coord, image)) return;
+  if (tested && is_out_of_bounds(coord, image)) return;
   present(entry, base.name, base.base);
   inside(entry, argument, coord, image, item);
   if (!texel16) return;
@@ -42,11 +42,11 @@ void texel_read(const char* entry, const char* argument, int4 coord, const Image
          coord.x, coord.y, coord.z, coord.w, address);
 }
 
-void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 coord0, int4 coord1,
+void linear_corners(const char* entry, int dim, bool tested, bool texel16, int4 coord0, int4 coord1,
                     const ImageDescriptor* image, const void* base) {
   // Every lane x, y, z of both corner arguments enters the address of some
   // corner (the all-lower and all-upper corners are coord0 and coord1 whole).
-  if (!clamp) {
+  if (!tested) {
     inside(entry, "coord0", coord0, image);
     inside(entry, "coord1", coord1, image);
   }
@@ -54,7 +54,7 @@ void linear_corners(const char* entry, int dim, bool clamp, bool texel16, int4 c
     int4 corner = corner_coordinate(dim, d, coord0, coord1);
     char name[16] = "corner T";
     for (int i = 0; i < dim; ++i) name[8 + i] = d >> i & 1 ? '1' : '0';
-    texel_read(entry, name, corner, image, Source{base, "base"}, clamp, texel16);
+    texel_read(entry, name, corner, image, Source{base, "base"}, tested, texel16);
   }
 }
 

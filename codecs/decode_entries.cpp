@@ -7,12 +7,12 @@
 
 #define TK_DECODE_pixel(NAME, O, T, CLS)                                                \
   TK_API CLS NAME(const void* texel) {                                               \
-    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
+    TK_CHECK(NAME, texel);                                                           \
     TK_CLEAN_RETURN(tk::decode<tk::Order::O, tk::Type::T>(texel));                   \
   }
 #define TK_DECODE_value(NAME, O, T, CLS)                                                \
   TK_API float NAME(const void* texel) {                                             \
-    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
+    TK_CHECK(NAME, texel);                                                           \
     TK_CLEAN_RETURN(tk::decode_value<tk::Order::O, tk::Type::T>(texel));             \
   }
 #define TK_DECODE_none(...)

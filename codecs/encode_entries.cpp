@@ -7,7 +7,7 @@
 
 #define TK_ENCODE_sample(NAME, O, T, CLS)                                          \
   TK_API void NAME(CLS colour, void* texel) {                                        \
-    TK_CHECK(tk::checked::texel_access<tk::Order::O, tk::Type::T>(__func__, texel)); \
+    TK_CHECK(NAME, colour, texel);                                                   \
     tk::encode<tk::Order::O, tk::Type::T>(colour, texel);                            \
     TK_CLEAN_RETURN();                                                               \
   }

@@ -7,7 +7,7 @@
 
 #define TK_TRANSLATE_corners(NAME, MODE, NORM)                                                                \
   TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out0, int4* out1) {                    \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out0, out1)); \
+    TK_CHECK(NAME, coord, image, out0, out1);                                                                  \
     TK_CLEAN_RETURN(tk::translate_linear<tk::Address::MODE, TK_NORMALIZED_##NORM>(coord, image, out0, out1)); \
   }
 #define TK_TRANSLATE_none(...)

@@ -10,12 +10,12 @@
 
 #define TK_TRANSLATE_returned(NAME, MODE, NORM)                                                            \
   TK_API int4 NAME(float4 coord, const ImageDescriptor* image) {                                            \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image));           \
+    TK_CHECK(NAME, coord, image);                                                                           \
     TK_CLEAN_RETURN(tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image));         \
   }
 #define TK_TRANSLATE_stored(NAME, MODE, NORM)                                                              \
   TK_API float4 NAME(float4 coord, const ImageDescriptor* image, int4* out) {                               \
-    TK_CHECK(tk::checked::translation<tk::Address::MODE, TK_NORMALIZED_##NORM>(__func__, image, out));      \
+    TK_CHECK(NAME, coord, image, out);                                                                      \
     *out = tk::Nearest<tk::Address::MODE>::translate<TK_NORMALIZED_##NORM>(coord, image);                   \
     TK_CLEAN_RETURN(float4{0.0f, 0.0f, 0.0f, 0.0f});                                                        \
   }
@@ -30,7 +30,7 @@ TK_DEFINE_BODY(translate_nearest, project_nearest, TK_TRANSLATE_project_nearest)
 
 #define TK_TRANSLATE_project_to_edge(NAME, ...)                                    \
   TK_API int4 NAME(int4 coord, const ImageDescriptor* image) {                    \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kMaxCoord)); \
+    TK_CHECK(NAME, coord, image);                     \
     TK_CLEAN_RETURN(tk::project_to_edge(coord, image));                         \
   }
 TK_DEFINE_BODY(translate_nearest, project_to_edge, TK_TRANSLATE_project_to_edge)

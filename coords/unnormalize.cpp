@@ -8,7 +8,7 @@
 
 #define TK_TRANSLATE_unnormalize(NAME, ...)                                     \
   TK_API float4 NAME(float4 coord, const ImageDescriptor* image) {             \
-    TK_CHECK(tk::checked::descriptor(__func__, image, tk::checked::kSizeF)); \
+    TK_CHECK(NAME, coord, image);                     \
     TK_CLEAN_RETURN(tk::unnormalize(coord, image));                          \
   }
 TK_DEFINE_BODY(translate_nearest, unnormalize, TK_TRANSLATE_unnormalize)

@@ -16,11 +16,13 @@
 #define TK_CLAMPS_CLAMP true
 #define TK_CLAMPS_NO_CLAMP false
 
-// TK_CHECK(call): a precondition check of the checked library
-// (libtexelkit-checked.so), placed at the top of an entry's body. That
-// library's target includes checked/checks.h ahead of every source, which
-// defines TK_CHECK to its arguments; everywhere else it expands to nothing,
-// so the release entries are exactly what they are without it.
+// TK_CHECK(NAME, arguments...): the precondition check of the checked
+// library (libtexelkit-checked.so) for the entry of row NAME, given the
+// entry's arguments in its row's order, placed at the top of the entry's
+// body. That library's target includes checked/checks.h ahead of every
+// source, which defines TK_CHECK to run the entry's plan (made from its
+// row's precondition words); everywhere else it expands to nothing, so the
+// release entries are exactly what they are without it.
 #ifndef TK_CHECK
 #define TK_CHECK(...)
 #endif

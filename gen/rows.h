@@ -78,6 +78,7 @@ enum Part { SCALAR, GROUP, FALLBACK, HELPER };
 // naming the parameters it is about (see primitives/exports.def).
 enum class Pre {
   DESCRIPTOR,    // the descriptor fields the entry reads (the descriptor itself: 16-byte aligned, filled)
+  DESCRIPTOR_ANY,  // the descriptor fields the entry reads, defined for any values (16-byte aligned only)
   READS,         // pointers the entry reads through: a texel of the row's format, or the pointee
   WRITES,        // pointers the entry stores through, the whole pointee at once
   WRITES_LANES,  // vector pointers stored one 32-bit lane at a time
@@ -425,6 +426,7 @@ struct Tables {
 #define TK_MANGLED Word{Word::MANGLED, nullptr, ""}
 #define TK_PRE_(KIND, ...) Word{Word::PRECONDITION, nullptr, #__VA_ARGS__, Pre::KIND}
 #define TK_DESCRIPTOR(...) TK_PRE_(DESCRIPTOR, __VA_ARGS__)
+#define TK_DESCRIPTOR_ANY(...) TK_PRE_(DESCRIPTOR_ANY, __VA_ARGS__)
 #define TK_READS(...) TK_PRE_(READS, __VA_ARGS__)
 #define TK_WRITES(...) TK_PRE_(WRITES, __VA_ARGS__)
 #define TK_WRITES_LANES(...) TK_PRE_(WRITES_LANES, __VA_ARGS__)
@@ -469,6 +471,7 @@ struct Tables {
 #undef TK_MANGLED
 #undef TK_PRE_
 #undef TK_DESCRIPTOR
+#undef TK_DESCRIPTOR_ANY
 #undef TK_READS
 #undef TK_WRITES
 #undef TK_WRITES_LANES
@@ -544,7 +547,7 @@ struct Tables {
         std::exit(1);
       }
       auto check = [&](const PreWord& w) {
-        if (w.kind == Pre::DESCRIPTOR || w.kind == Pre::BASE) return;
+        if (w.kind == Pre::DESCRIPTOR || w.kind == Pre::DESCRIPTOR_ANY || w.kind == Pre::BASE) return;
         for (const std::string& n : w.names) {
           bool found = false;
           for (const Entry& e : entries)

@@ -12,8 +12,8 @@
 //                   (the manifest carries the same rows)
 //   runtime-header  texelkit/runtime.h: a descriptor filled by the map's rule
 //                   and a sampler's entries as function pointers (inline C)
-//   checked-words   tk_precondition_words.h: the descriptor fields each
-//                   variant reads, for the checked library's checks
+//   checked-words   tk_precondition_words.h: the checked library's plan of
+//                   each entry (what its checks test), from its words
 //   formats-def     texelkit/formats.def: the format rows with their derived
 //                   columns
 //   schema          the manifest's JSON schema (after schema-template=PATH)
@@ -261,6 +261,8 @@ void print_kernel_form(const Entry& e, const std::string& form) {
               plain_params.c_str(), e.symbol.c_str(), form.c_str());
 }
 
+// The header's paragraph on the common preconditions, from the words of the families.
+std::string common_preconditions(const Tables& t);
 // The header's paragraph on the vector registers at return (below, with the manifest's word for it).
 std::string register_promise_prose(const Tables& t);
 
@@ -277,13 +279,7 @@ void print_header(const Tables& t) {
       " * stack slot), and maps every OpenCL sampler to its translation and read entries, as\n"
       " * share/doc/texelkit/sampler-map.md does for readers.\n"
       " *\n"
-      " * No entry validates its arguments. Common preconditions:\n"
-      " *  - the descriptor is 16-byte aligned and filled as types.h describes;\n"
-      " *  - 16-byte texels (RGBA with FLOAT, SIGNED_INT32, UNSIGNED_INT32) and the\n"
-      " *    int4 output slots of the trans_coord_float_float_* entries are\n"
-      " *    16-byte aligned; other texels may lie at any address;\n"
-      " *  - NO_CLAMP reads are given coordinates inside the image; CLAMP reads\n"
-      " *    test the lanes boundsMask selects and return the border colour.\n"
+      "%s"
       " *\n"
       "%s\n"
       " */\n"
@@ -301,7 +297,8 @@ void print_header(const Tables& t) {
       "#if defined(__clang__)\n#define TK_IMAGE_SPACE __attribute__((address_space(1)))\n"
       "#define TK_GENERIC_SPACE __attribute__((address_space(4)))\n#endif\n\n"
       "#ifdef __cplusplus\nextern \"C\" {\n#endif\n",
-      register_promise_prose(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(), TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
+      common_preconditions(t).c_str(), register_promise_prose(t).c_str(), (kTargetGuard + caller_feature_guard()).c_str(),
+      TK_VERSION_MAJOR, TK_VERSION_MINOR, TK_VERSION_PATCH, TK_VERSION_STRING);
   print_declarations(t, [](const Entry& e) {
     if (takes_image(e))
       print_kernel_form(e, has_wide_vector_value(e) ? " TK_CLANG_CALLING_FORM" : "");
@@ -798,6 +795,13 @@ const gen::PreWord* word_for(const std::vector<gen::PreWord>& words, gen::Pre ki
   return nullptr;
 }
 
+// The first word of this kind, or null.
+const gen::PreWord* first_word(const std::vector<gen::PreWord>& words, gen::Pre kind) {
+  for (const gen::PreWord& w : words)
+    if (w.kind == kind) return &w;
+  return nullptr;
+}
+
 std::string bytes_text(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // Whether a pointer parameter points at a pointer (its width is the target's).
@@ -831,6 +835,8 @@ const char* kDescriptorItem =
 // item per parameter they constrain (in parameter order), then one per
 // condition on the coordinates and the descriptor. Extents and alignments
 // come from the entry's format row, group size and parameter types.
+std::string joined(const std::vector<std::string>& names);
+
 std::vector<std::string> preconditions(const Entry& e, const gen::Family& family) {
   using gen::Pre;
   std::vector<std::string> out;
@@ -846,7 +852,9 @@ std::vector<std::string> preconditions(const Entry& e, const gen::Family& family
     const gen::PreWord* lanes = word_for(words, Pre::WRITES_LANES, n);
     const gen::PreWord* soa = word_for(words, Pre::WRITES_SOA, n);
     if (t == "const ImageDescriptor*") {
-      if (reads_descriptor) out.push_back(n + kDescriptorItem);
+      if (const gen::PreWord* any = first_word(words, Pre::DESCRIPTOR_ANY))
+        out.push_back(n + ": 16-byte aligned; the fields read (" + joined(any->names) + ") may hold any values");
+      else if (reads_descriptor) out.push_back(n + kDescriptorItem);
     } else if (n == "base" && has_word(words, Pre::BASE)) {
       auto base = std::find_if(words.begin(), words.end(), [](auto& w) { return w.kind == Pre::BASE; });
       std::string item = base->names == std::vector<std::string>{"PIXELS"}
@@ -1008,6 +1016,8 @@ std::string word_prose(const gen::PreWord& w, const std::vector<const Entry*>& e
   bool texel = !w.names.empty() && (w.names.front() == "texel");
   switch (w.kind) {
     case Pre::DESCRIPTOR: return "image: 16-byte aligned and filled; its " + joined(w.names) + " read";
+    case Pre::DESCRIPTOR_ANY:
+      return "image: 16-byte aligned; its " + joined(w.names) + " read, whatever values they hold";
     case Pre::READS:
       if (w.names == std::vector<std::string>{"base"})
         return wide.empty() ? "" : "base: every texel read 16-byte aligned for " + joined(wide);
@@ -1072,6 +1082,78 @@ std::string family_preconditions(const gen::Family& f, const std::vector<const E
   std::string text = "Preconditions: ";
   for (size_t i = 0; i < items.size(); ++i) text += items[i] + (i + 1 < items.size() ? "; " : ".");
   return wrapped(text, 100);
+}
+
+// The header's "Common preconditions": what the words of more than one
+// family ask alike (the descriptor, 16-byte texels and stored int4 slots,
+// the coordinates of reads), each from the rows that carry it.
+std::string common_preconditions(const Tables& t) {
+  using gen::Pre;
+  std::set<std::string> descriptor_families, texel_families, coordinate_families;
+  std::vector<std::string> any_fields, inside_borders, tested_borders;
+  std::map<std::string, std::vector<std::string>> slots;  // pointee type -> entries storing one whole
+  auto add = [](std::vector<std::string>& list, const std::string& item) {
+    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  };
+  for (auto& [family, entries] : grouped(t))
+    for (const Entry* e : entries) {
+      const std::vector<gen::PreWord> words = precondition_words(*e, *family);
+      if (has_word(words, Pre::DESCRIPTOR_ANY)) add(any_fields, e->c_name);
+      else if (has_word(words, Pre::DESCRIPTOR)) descriptor_families.insert(family->key);
+      for (const gen::Param& p : e->param_list) {
+        bool texel = pointee_bytes(p.type) == 0 && p.type.back() == '*';
+        if ((word_for(words, Pre::READS, p.name) || word_for(words, Pre::WRITES, p.name)) && e->fmt &&
+            (texel || p.name == "base"))
+          texel_families.insert(family->key);
+        if (!e->group && word_for(words, Pre::WRITES, p.name) && vector_bytes(p.type.substr(0, p.type.size() - 1)))
+          add(slots[p.type.substr(0, p.type.size() - 1)], e->c_name);
+        if (e->variant.border.empty()) continue;
+        for (auto [kind, borders] : {std::pair{Pre::INSIDE, &inside_borders}, std::pair{Pre::TESTED, &tested_borders}})
+          if (word_for(words, kind, p.name)) {
+            add(*borders, e->variant.border);
+            coordinate_families.insert(family->key);
+          }
+      }
+    }
+  std::vector<std::string> items;
+  if (descriptor_families.size() > 1) {
+    std::string item = "the descriptor is 16-byte aligned and filled as types.h describes";
+    if (!any_fields.empty()) item += " (" + joined(any_fields) + ": 16-byte aligned, any field values)";
+    items.push_back(item);
+  }
+  if (texel_families.size() > 1) {
+    // The 16-byte formats by channel order: "RGBA with FLOAT, SIGNED_INT32".
+    std::vector<std::string> orders;
+    std::map<std::string, std::vector<std::string>> types;
+    for (const Format& f : kFormats)
+      if (f.bytes == 16) add(orders, f.order), add(types[f.order], f.type);
+    std::string wide;
+    for (const std::string& o : orders) {
+      std::string list;
+      for (const std::string& ty : types[o]) list += (list.empty() ? "" : ", ") + ty;
+      wide += (wide.empty() ? "" : "; ") + o + " with " + list;
+    }
+    std::string item = "16-byte texels (" + wide + ")";
+    for (auto& [type, names] : slots) {
+      // The entries as their names' common beginning: "trans_coord_float_float_*".
+      std::string prefix = names.front();
+      for (const std::string& n : names)
+        prefix.resize(std::mismatch(prefix.begin(), prefix.end(), n.begin(), n.end()).first - prefix.begin());
+      item += " and the " + type + " output slots of the " + (names.size() > 1 ? prefix + "*" : prefix) + " entries";
+    }
+    items.push_back(item + " are 16-byte aligned; other texels may lie at any address");
+  }
+  if (coordinate_families.size() > 1 && !inside_borders.empty() && !tested_borders.empty())
+    items.push_back(joined(inside_borders) + " reads are given coordinates inside the image; " +
+                    joined(tested_borders) + " reads test the lanes boundsMask selects and return the border colour");
+  std::string out = " * No entry validates its arguments. Common preconditions:\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string lines = wrapped(items[i] + (i + 1 < items.size() ? ";" : "."), 72);
+    std::string item = " *  - ";
+    for (char c : lines) item += c == '\n' ? std::string("\n *    ") : std::string(1, c);
+    out += item + "\n";
+  }
+  return out;
 }
 
 const char* kSchemaVersion = "2";
@@ -1759,10 +1841,14 @@ void print_schema(const Tables& t, const std::string& template_path) {
 
 // The descriptor fields an entry's words say it reads, as the checked
 // library counts them (checked/checks.h: maxCoord 1, size 2, sizeF 4,
-// boundsMask 8), or -1 when it reads no descriptor.
-int checked_reads(const Entry& e, const gen::Family& family) {
+// boundsMask 8), 0 when its results are defined for any field values, or
+// -1 when it reads no descriptor (or has none).
+int checked_reads(const Entry& e, const std::vector<gen::PreWord>& words) {
   using gen::Pre;
-  const std::vector<gen::PreWord> words = precondition_words(e, family);
+  if (std::none_of(e.param_list.begin(), e.param_list.end(),
+                   [](const gen::Param& p) { return p.type == "const ImageDescriptor*"; }))
+    return -1;
+  if (has_word(words, Pre::DESCRIPTOR_ANY)) return 0;
   int reads = -1;
   for (const gen::PreWord& w : words) {
     if (w.kind == Pre::DESCRIPTOR) {
@@ -1776,46 +1862,107 @@ int checked_reads(const Entry& e, const gen::Family& family) {
   return reads;
 }
 
-// tk_precondition_words.h: what the checked library's checks of the
-// variant families read of the descriptor, from the rows' words.
+// The checked library's plan for one entry (checked/checks.h: Plan), from
+// its precondition words: what each parameter is checked for, and how the
+// texels it reads through coordinates are found. A word the checks cannot
+// test stops the generator.
+std::string checked_plan(const Entry& e, const gen::Family& family) {
+  using gen::Pre;
+  const std::vector<gen::PreWord> words = precondition_words(e, family);
+  auto fault = [&](const std::string& what) {
+    std::fprintf(stderr, "texelkit-gen: %s: the checked library cannot check %s\n", e.c_name.c_str(), what.c_str());
+    std::exit(1);
+  };
+  const Format* fmt = e.fmt;
+  bool reads_base = word_for(words, Pre::READS, "base") &&
+                    std::any_of(e.param_list.begin(), e.param_list.end(), [](auto& p) { return p.name == "base"; });
+  bool vector_scheme = e.group && fmt && fmt->soa_vector_scheme;
+  std::vector<std::string> coords;  // the coordinate parameters of the texels read
+  bool tested = false;
+  std::string params;
+  for (const gen::Param& p : e.param_list) {
+    const std::string& t = p.type;
+    const std::string& n = p.name;
+    const bool pointer = !t.empty() && t.back() == '*';
+    const bool reads = word_for(words, Pre::READS, n), writes = word_for(words, Pre::WRITES, n);
+    const bool lanes = word_for(words, Pre::WRITES_LANES, n), soa = word_for(words, Pre::WRITES_SOA, n);
+    const bool inside = word_for(words, Pre::INSIDE, n), bounds = word_for(words, Pre::TESTED, n);
+    const bool channel_vector = pointer && e.group && vector_bytes(t.substr(0, t.size() - 1)) > 0;
+    std::string role = "unchecked", align = "0";
+    if (t == "const ImageDescriptor*") {
+      role = "image";
+    } else if (n == "base" && (reads || writes)) {
+      if (writes) fault("stores through base");
+      role = "base";
+    } else if ((inside || bounds) && reads_base) {
+      if (e.group && (n == "x" || n == "y")) role = n;
+      else if (!e.group && t == "int4") role = "coord";
+      else fault("the coordinate " + n + " (" + t + ")");
+      coords.push_back(n);
+      tested = bounds;
+    } else if (word_for(words, Pre::MASK, n)) {
+      if (!e.group) fault("TK_MASK(" + n + ") on an entry of no group");
+      role = "mask";
+    } else if (!reads && !writes && !lanes && !soa) {
+    } else if (!pointer) {
+      fault(n + ", which is not a pointer");
+    } else if (pointee_bytes(t) == 0) {
+      if (!fmt) fault("the texel " + n + " of an entry without a format");
+      role = "texel";
+    } else if (channel_vector) {
+      int size = pointee_bytes(t);
+      bool whole = writes || (soa && vector_scheme);
+      if (reads) fault("the channel " + n + ", which is read");
+      role = "channel";
+      align = whole ? std::to_string(std::min(size, 32)) : "4";
+    } else if (lanes || soa) {
+      fault(n + ", stored by lanes but no group's channel");
+    } else {
+      role = "pointee";
+      align = pointer_pointee(t) ? "alignof(void*)" : std::to_string(std::min(pointee_bytes(t), 32));
+    }
+    params += std::string(params.empty() ? "" : ", ") + "{Role::" + role + ", " + align + ", \"" + n + "\"}";
+  }
+  if (e.param_list.size() > 24) fault("more than 24 parameters");
+  std::string texels = "none";
+  int dim = 0;
+  if (reads_base && checked_reads(e, words) < 0) fault("texels read through coordinates, without a descriptor word");
+  if (reads_base) {
+    const std::string& filter = e.variant.filter;
+    if (e.group) {
+      if (coords != std::vector<std::string>{"x", "y"}) fault("a group read whose coordinates are not x and y");
+      texels = vector_scheme ? "vector" : "items";
+      // The per-work-item scheme reads from the descriptor's pixels, which TK_BASE(PIXELS) makes base.
+      const gen::PreWord* base = first_word(words, Pre::BASE);
+      if (!vector_scheme && !(base && base->names == std::vector<std::string>{"PIXELS"}))
+        fault("a per-work-item group read whose base is not the descriptor's pixels");
+    } else if (coords.size() == 2 && filter.rfind("LINEAR", 0) == 0 && filter.size() == 8) {
+      texels = "corners";
+      dim = filter[6] - '0';
+    } else if (coords.size() == 1) {
+      texels = "nearest";
+    } else {
+      fault("base read through " + std::to_string(coords.size()) + " coordinates");
+    }
+  }
+  char head[160];
+  std::snprintf(head, sizeof head, "{%d, Texels::%s, %d, %s, %s, %d, %zu, {", checked_reads(e, words),
+                texels.c_str(), dim, tested ? "true" : "false", fmt && fmt->bytes == 16 ? "true" : "false", e.group,
+                e.param_list.size());
+  return head + params + "}}";
+}
+
+// tk_precondition_words.h: the checked library's plan of every entry, from
+// the rows' precondition words, under the entry's row name.
 void print_checked_words(const Tables& t) {
   std::printf(
-      "// The descriptor fields each variant of a family reads, from the precondition words of the\n"
-      "// export rows: the checked library's checks (checked/checks.h) check these. Generated by\n"
-      "// texelkit-gen; do not edit.\n#pragma once\n\nnamespace tk::checked::words {\n\n"
-      "enum class Family {");
-  const char* sep = "";
-  for (const gen::Family& f : t.families) {
-    std::printf("%s %s", sep, f.key.c_str());
-    sep = ",";
-  }
-  std::printf(" };\n\n"
-              "// The fields (Reads) the entry of family f with these variant words reads, or -1 when it\n"
-              "// reads no descriptor. normalized and clamp are 1, 0, or -1 where the entry has no such word.\n"
-              "constexpr int descriptor_reads(Family f, Address mode, int normalized, int clamp, bool vector_scheme) {\n");
-  std::vector<std::string> seen;
+      "// What the checked library checks of each entry, from the precondition words of the export\n"
+      "// rows (checked/checks.h: Plan). Generated by texelkit-gen; do not edit.\n#pragma once\n\n"
+      "namespace tk::checked::plans {\n\n");
   for (auto& [family, entries] : grouped(t))
-    for (const Entry* e : entries) {
-      const gen::Variant& v = e->variant;
-      if (v.mode.empty() && v.border.empty()) continue;
-      if (v.mode == "UNDEFINED") continue;
-      std::string test = "f == Family::" + family->key;
-      if (!v.mode.empty()) test += " && mode == Address::" + v.mode;
-      test += " && normalized == " + std::string(v.normalized.empty() ? "-1" : v.normalized == "TRUE" ? "1" : "0");
-      test += " && clamp == " + std::string(v.border.empty() ? "-1" : v.border == "CLAMP" ? "1" : "0");
-      test += std::string(" && ") + (e->group && e->fmt && e->fmt->soa_vector_scheme ? "" : "!") + "vector_scheme";
-      std::string line = "  if (" + test + ") return " + std::to_string(checked_reads(*e, *family)) + ";\n";
-      bool clash = false;
-      for (const std::string& s : seen) clash |= s.rfind("  if (" + test + ")", 0) == 0 && s != line;
-      if (clash) {
-        std::fprintf(stderr, "texelkit-gen: %s reads other descriptor fields than its variant's other entries\n",
-                     e->c_name.c_str());
-        std::exit(1);
-      }
-      if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(line);
-    }
-  for (const std::string& line : seen) std::fputs(line.c_str(), stdout);
-  std::printf("  return -2;  // no such entry\n}\n\n}  // namespace tk::checked::words\n");
+    for (const Entry* e : entries)
+      std::printf("inline constexpr Plan %s = %s;\n", e->c_name.c_str(), checked_plan(*e, *family).c_str());
+  std::printf("\n}  // namespace tk::checked::plans\n");
 }
 
 std::string schema_template;  // the --write list's schema-template=PATH

@@ -51,11 +51,13 @@ void zero_channels(U* r, U* g, U* b, U* a) {
 
 }  // namespace
 
-// One for each group size N.
-#define TK_FALLBACK_zero_group_read(NAME, O, T, CLS, N, ...)                                               \
-  TK_API void NAME(const ImageDescriptor*, int##N, int##N, const void*, uint##N* outR, uint##N* outG,      \
-                   uint##N* outB, uint##N* outA) {                                                         \
-    zero_channels<N>(outR, outG, outB, outA);                                                              \
+// image, x, y and base only reach the checked library's check. One for each group size N.
+#define TK_FALLBACK_zero_group_read(NAME, O, T, CLS, N, ...)                                                    \
+  TK_API void NAME([[maybe_unused]] const ImageDescriptor* image, [[maybe_unused]] int##N x,                    \
+                   [[maybe_unused]] int##N y, [[maybe_unused]] const void* base, uint##N* outR, uint##N* outG, \
+                   uint##N* outB, uint##N* outA) {                                                              \
+    TK_CHECK(NAME, image, x, y, base, outR, outG, outB, outA);                                                  \
+    zero_channels<N>(outR, outG, outB, outA);                                                                   \
   }
 TK_DEFINE_BODY(fallback, zero_group_read, TK_FALLBACK_zero_group_read)
 

@@ -10,8 +10,7 @@
 #define TK_DIMENSIONS_LINEAR3D 3
 #define TK_LINEAR_read(NAME, O, T, DIM, CLAMP)                                                                  \
   TK_API float4 NAME(int4 coord0, int4 coord1, float4 weights, const ImageDescriptor* image, const void* base) { \
-    TK_CHECK(tk::checked::linear_read<DIM, tk::Order::O, tk::Type::T, CLAMP>(__func__, coord0, coord1, image,  \
-                                                                            base));                          \
+    TK_CHECK(NAME, coord0, coord1, weights, image, base);                                                      \
     TK_CLEAN_RETURN(tk::read_linear<DIM, CLAMP, tk::Order::O, tk::Type::T>(coord0, coord1, weights, image, base)); \
   }
 #define TK_LINEAR_none(...)

@@ -8,7 +8,7 @@
 
 #define TK_ROW_read_nearest(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                                         \
   TK_API CLS NAME(int4 coord, const ImageDescriptor* image, const void* base) {                                 \
-    TK_CHECK(tk::checked::nearest_read<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER>(__func__, coord, image, base)); \
+    TK_CHECK(NAME, coord, image, base);                                                                         \
     TK_CLEAN_RETURN(tk::read_nearest<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER>(coord, image, base));        \
   }
 #include "tk_entry_rows.def"

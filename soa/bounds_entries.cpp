@@ -43,14 +43,14 @@ inline void store_addresses(tk::soa::AddrV<N> address, void** const (&slot)[N], 
 #define TK_SOA_inside(NAME, N)                                                                          \
   TK_API int##N TK_KERNEL_NAME(NAME)(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y) { \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                \
-    TK_CHECK(tk::checked::descriptor(#NAME, image, tk::checked::kMaxCoord));                            \
+    TK_CHECK(NAME, image, x, y);                                                                        \
     return tk::soa::inside_mask<N>(image, x, y);                                                        \
   }
 #define TK_SOA_addresses(NAME, N)                                                                           \
   TK_API void TK_KERNEL_NAME(NAME)(const ImageDescriptor TK_IMAGE_SPACE* kernel_image, int##N x, int##N y,    \
                                    void* base, TK_SOA_LIST##N(TK_SOA_SLOT_PARAM)) {                         \
     const ImageDescriptor* image = (const ImageDescriptor*)kernel_image;                                   \
-    TK_CHECK(tk::checked::descriptor(#NAME, image, tk::checked::kAlignmentOnly));                          \
+    TK_CHECK(NAME, image, x, y, base, TK_SOA_LIST##N(TK_SOA_SLOT_ARG));                                   \
     void** const slot[] = {TK_SOA_LIST##N(TK_SOA_SLOT_ARG)};                                          \
     store_addresses<N>(tk::soa::texel_addresses<N>(image, x, y, base), slot, std::make_index_sequence<N>()); \
   }

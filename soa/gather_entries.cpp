@@ -9,16 +9,14 @@
 #define TK_GATHER_gather(NAME, N)                                                                        \
   TK_API void NAME(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR, uint##N* outG, uint##N* outB,         \
                    uint##N* outA) {                                                                        \
-    TK_CHECK(tk::checked::soa_gather<N>(__func__, static_cast<const int##N*>(nullptr), outR, outG, outB, outA, \
-                                        TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
+    TK_CHECK(NAME, TK_SOA_LIST##N(TK_SOA_TEXEL_ARG), outR, outG, outB, outA);                            \
     tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather<N>(address), outR, outG, outB, outA);                     \
   }
 #define TK_GATHER_gather_masked(NAME, N)                                                                   \
   TK_API void NAME(int##N inside, TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N* outR, uint##N* outG,        \
                    uint##N* outB, uint##N* outA) {                                                         \
-    TK_CHECK(tk::checked::soa_gather<N>(__func__, &inside, outR, outG, outB, outA,                       \
-                                        TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)));                              \
+    TK_CHECK(NAME, inside, TK_SOA_LIST##N(TK_SOA_TEXEL_ARG), outR, outG, outB, outA);                    \
     tk::soa::AddrV<N> address = {TK_SOA_LIST##N(TK_SOA_TEXEL_ADDRESS)};                                  \
     tk::soa::store_channels<N>(tk::soa::gather_masked<N>(inside, address), outR, outG, outB, outA);      \
   }

@@ -111,8 +111,7 @@ inline void read_group(const ImageDescriptor* image, IntV<N> x, IntV<N> y, const
 #define TK_ROW_soa_read(NAME, O, T, CLS, N, FORM, FILTER, BORDER, ...)                                        \
   TK_API void NAME(const ImageDescriptor* image, int##N x, int##N y, const void* base, uint##N* outR,          \
                    uint##N* outG, uint##N* outB, uint##N* outA) {                                              \
-    TK_CHECK(tk::checked::soa_read<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER, N>(__func__, image, x, y, base, \
-                                                                                    outR, outG, outB, outA));  \
+    TK_CHECK(NAME, image, x, y, base, outR, outG, outB, outA);                                                 \
     read_group<tk::Order::O, tk::Type::T, TK_CLAMPS_##BORDER, N>(image, x, y, base, outR, outG, outB, outA);   \
   }
 #include "tk_entry_rows.def"

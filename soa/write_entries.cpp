@@ -56,7 +56,7 @@ inline void write_group(void* const* texel, UintV<N> r, UintV<N> g, UintV<N> b, 
 #define TK_ROW_soa_write(NAME, O, T, CLS, N, ...)                                                       \
   TK_API void NAME(TK_SOA_LIST##N(TK_SOA_TEXEL_PARAM), uint##N red, uint##N green, uint##N blue, uint##N alpha) { \
     void* const texel[] = {TK_SOA_LIST##N(TK_SOA_TEXEL_ARG)};                                                  \
-    TK_CHECK(tk::checked::soa_write<tk::Order::O, tk::Type::T, N>(__func__, texel));                             \
+    TK_CHECK(NAME, TK_SOA_LIST##N(TK_SOA_TEXEL_ARG), red, green, blue, alpha);                                 \
     write_group<tk::Order::O, tk::Type::T, N>(texel, red, green, blue, alpha);                                 \
   }
 #include "tk_entry_rows.def"

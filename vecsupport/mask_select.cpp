@@ -47,7 +47,10 @@ inline V select(V a, V b, V c, Blend blend) {
 #define TK_SELECT_PART_32 __m256
 #define TK_SELECT_BLEND_32 [](__m256 x, __m256 y, __m256 m) { return _mm256_blendv_ps(x, y, m); }
 #define TK_ROUTINE_expand_mask(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
-  TK_API RESULT NAME PARAMS { tk::expand_mask(mask, dst0, dst1, dst2, dst3); }
+  TK_API RESULT NAME PARAMS {                                                        \
+    TK_CHECK(NAME, mask, dst0, dst1, dst2, dst3);                                    \
+    tk::expand_mask(mask, dst0, dst1, dst2, dst3);                                   \
+  }
 #define TK_ROUTINE_select(NAME, FL, FB, FN, FT, TL, TB, TN, TT, RESULT, PARAMS) \
   TK_API RESULT NAME PARAMS { return tk::select<TK_SELECT_PART_##FB>(a, b, c, TK_SELECT_BLEND_##FB); }
 #include "tk_routine_rows.def"

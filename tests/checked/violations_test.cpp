@@ -119,6 +119,8 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
   const tk_int8 zero8 = {0, 0, 0, 0, 0, 0, 0, 0};
   const tk_uint4 ones = {1, 1, 1, 1};
   const tk_float4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+  void* slot[8];
+  void** slot5_off = reinterpret_cast<void**>(reinterpret_cast<unsigned char*>(&slot[5]) + 2);
 
   const Violation cases[] = {
       // The descriptor: present, aligned, extents that agree.
@@ -324,6 +326,27 @@ TEST(Checked, EveryViolationAbortsWithItsLine) {
                                                 tk_uint16{}, tk_uint16{});
        },
        "texel15 " + ptr(off4) + " not 16-byte aligned"},
+      // Stores of the group address slots, the fallback's channels and the mask expansion.
+      {"soa8_extract_pixel_pointer_quad_rw",
+       [&] {
+         soa8_extract_pixel_pointer_quad_rw(&image, zero8, zero8, memory, &slot[0], &slot[1], &slot[2], &slot[3],
+                                            &slot[4], slot5_off, &slot[6], &slot[7]);
+       },
+       "addr5 " + ptr(slot5_off) + " not " + std::to_string(alignof(void*)) + "-byte aligned"},
+      {"soa4_read_sample_UNDEFINED_QUAD_INT",
+       [&] { soa4_read_sample_UNDEFINED_QUAD_INT(nullptr, zero4, zero4, nullptr, &r4, &g4, nullptr, &a4[0]); },
+       "outB is a null pointer"},
+      {"soa16_read_sample_UNDEFINED_QUAD_INT",
+       [&] {
+         soa16_read_sample_UNDEFINED_QUAD_INT(nullptr, zero16, zero16, nullptr, &r16, &g16, g16_off16, &a16[0]);
+       },
+       "outB " + ptr(g16_off16) + " overlaps outG " + ptr(&g16) + " (64 bytes each)"},
+      {"__ocl_expand_mask_4x16",
+       [&] {
+         uint16_t dst[4];
+         __ocl_expand_mask_4x16(0xFFFF, &dst[0], &dst[1], reinterpret_cast<uint16_t*>(off4 + 1), &dst[3]);
+       },
+       "dst2 " + ptr(off4 + 1) + " not 2-byte aligned"},
   };
   for (const Violation& c : cases) expect_report(tktest::run_in_child(c.call), c.entry, c.message);
 }
@@ -467,8 +490,22 @@ TEST(Checked, CallsThatKeepThePreconditionsPass) {
       [&] { read_sample_NEAREST_CLAMP_R_FLOAT(tk_int4{4, 9, 0, 0}, &x_only, aligned_bytes); },
       // NONE_FALSE translations do not read the descriptor
       [&] { trans_coord_float_float_NONE_FALSE_NEAREST(tk_float4{}, nullptr, &out); },
-      // isOutOfBoundsInt takes any field values
+      // the bounds primitives take any field values: no warning for an axis boundsMask selects but the
+      // image lacks, no agreement of extents
       [&] { isOutOfBoundsInt(tk_int4{}, &all_lanes); },
+      [&] { isOutOfBoundsInt(tk_int4{}, &lacks_z); },
+      [&] { extract_pixel_pointer_quad(tk_int4{}, &partial, nullptr); },
+      // the stores of the address slots, fallback channels and mask outputs, where each may go
+      [&] {
+        void* slot[4];
+        soa4_extract_pixel_pointer_quad_ro(&partial, tk_int4{}, tk_int4{}, nullptr, &slot[0], &slot[1], &slot[2],
+                                           &slot[3]);
+      },
+      [&] { soa4_read_sample_UNDEFINED_QUAD_INT(nullptr, tk_int4{}, tk_int4{}, nullptr, &r, &g, &b, &a); },
+      [&] {
+        uint16_t dst[4];
+        __ocl_expand_mask_4x16(0x1234, &dst[0], &dst[1], &dst[2], &dst[3]);
+      },
       // fields and lanes the entry does not read
       [&] { read_sample_NEAREST_CLAMP_R_FLOAT(tk_int4{1, 2, 0, 0}, &only_size, aligned_bytes); },
       [&] { read_sample_NEAREST_NO_CLAMP_R_FLOAT(tk_int4{1, 2, 0, 0}, &only_size, aligned_bytes); },

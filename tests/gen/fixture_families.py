@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The generator on export rows with one family more, added by the recipe.
 
-usage: fixture_families.py READ_ONLY_GENERATOR UNSTATED_GENERATOR SCHEMA_TEMPLATE
+usage: fixture_families.py READ_ONLY_GENERATOR UNSTATED_GENERATOR SCHEMA_TEMPLATE UNCHECKABLE_GENERATOR
 
 A family that only reads: the manifest says each of its pointers is readable
 (never writable), with the extent and alignment of a texel of the entry's
 format or of the pointee, the header's family comment says so too, and the
-manifest's schema lists the family. A family whose row states no
-preconditions: the generator stops with one line naming it.
+manifest's schema lists the family, and the checked library's plan of each
+entry checks the texel or the pointee it reads. A family whose row states
+no preconditions, or one with a word the checked library cannot check: the
+generator stops with one line naming it.
 """
 import json
 import os
@@ -15,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-read_only, unstated, template = sys.argv[1:4]
+read_only, unstated, template, uncheckable = sys.argv[1:5]
 failures = []
 
 
@@ -32,9 +34,10 @@ def texel_bytes(order, data_type):
 
 
 with tempfile.TemporaryDirectory() as out:
-    paths = {k: os.path.join(out, k) for k in ("manifest", "header", "schema")}
+    paths = {k: os.path.join(out, k) for k in ("manifest", "header", "schema", "plans")}
     subprocess.run([read_only, "--write", "manifest=" + paths["manifest"], "header=" + paths["header"],
-                    "schema-template=" + template, "schema=" + paths["schema"]], check=True)
+                    "schema-template=" + template, "schema=" + paths["schema"],
+                    "checked-words=" + paths["plans"]], check=True)
     manifest = json.load(open(paths["manifest"]))
     peeks = [e for e in manifest["entries"] if e["family"] == "peek"]
     formats = {f["name"]: f for f in manifest["formats"]}
@@ -54,6 +57,16 @@ with tempfile.TemporaryDirectory() as out:
     comment = " ".join(line.lstrip(" *") for line in comment[:comment.index("*/")].splitlines())
     check("texel and lanes: the texel readable, 16-byte aligned for RGBA_UNSIGNED_INT32, RGBA_SIGNED_INT32 and "
           "RGBA_FLOAT, any address otherwise" in comment, "the header's comment: " + comment)
+    # The plans: peek_<format> checks its texel (16-byte aligned where the format's texels have 16
+    # bytes), sum4 its int4 pointee, 16-byte aligned; neither reads a descriptor.
+    plans = {line.split()[3]: line for line in open(paths["plans"]) if line.startswith("inline constexpr Plan ")}
+    for e in peeks:
+        want = ('{-1, Texels::none, 0, false, false, 0, 1, {{Role::pointee, 16, "lanes"}}}' if e["name"] == "sum4"
+                else '{-1, Texels::none, 0, false, %s, 0, 1, {{Role::texel, 0, "texel"}}}'
+                % ("true" if texel_bytes(formats[e["format"]]["order"], formats[e["format"]]["type"]) == 16
+                   else "false"))
+        check(plans.get(e["name"], "").rstrip() == "inline constexpr Plan %s = %s;" % (e["name"], want),
+              "%s's plan: %s" % (e["name"], plans.get(e["name"])))
     schema = json.load(open(paths["schema"]))
     families = schema["definitions"]["entry"]["properties"]["family"]["enum"]
     check(families == list(dict.fromkeys(e["family"] for e in manifest["entries"])),
@@ -62,6 +75,12 @@ with tempfile.TemporaryDirectory() as out:
 stopped = subprocess.run([unstated, "manifest"], capture_output=True, text=True)
 check(stopped.returncode == 1, "the generator went on without the family's preconditions (%d)" % stopped.returncode)
 check(stopped.stderr.splitlines() == ["texelkit-gen: family peek has no precondition words (TK_FAMILY_DOC)"],
+      "the generator's message: %r" % stopped.stderr)
+
+stopped = subprocess.run([uncheckable, "checked-words"], capture_output=True, text=True)
+check(stopped.returncode == 1, "the generator wrote plans it cannot check (%d)" % stopped.returncode)
+check(stopped.stderr.splitlines() == ["texelkit-gen: peek_R_UNSIGNED_INT8: the checked library cannot check "
+                                      "TK_MASK(mask) on an entry of no group"],
       "the generator's message: %r" % stopped.stderr)
 
 for f in failures:

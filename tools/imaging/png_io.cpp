@@ -186,55 +186,104 @@ ImageReader::~ImageReader() {
   if (close_file_) std::fclose(input_.file);
 }
 
-void ImageReader::read(const std::function<void(int y, const void* samples)>& row, bool grey) {
+void ImageReader::read(int batch, const Rows& rows, bool grey) {
   grey = grey && header_.channels == 1;
-  if (jpeg_) read_jpeg(row, grey);
-  else read_png(row, grey);
+  batch = std::max(1, std::min(batch, header_.height));
+  if (jpeg_) read_jpeg(batch, rows, grey);
+  else read_png(batch, rows, grey);
 }
 
-void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row, bool grey) {
+namespace {
+
+// A row of the file's samples (`channels` of them a pixel, 16-bit ones
+// big-endian) in the reader's form: RGBA (grey repeated, an opaque alpha
+// where the file has none) or, for `grey`, the one channel; host-order
+// uint16_t at 16 bits. One loop a form, so that each runs on vectors.
+template <class Sample>
+void widen_row(const uint8_t* in, int channels, int width, bool grey, Sample* out) {
+  constexpr Sample kOpaque = Sample(~Sample(0));
+  auto at = [in](size_t i) {
+    return sizeof(Sample) == 1 ? Sample(in[i]) : Sample(in[2 * i] << 8 | in[2 * i + 1]);
+  };
+  const size_t n = size_t(width);
+  if (grey || channels == 4) {
+    for (size_t i = 0; i < n * channels; ++i) out[i] = at(i);
+    return;
+  }
+  switch (channels) {
+    case 1:
+      for (size_t x = 0; x < n; ++x) out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = at(x), out[4 * x + 3] = kOpaque;
+      break;
+    case 2:
+      for (size_t x = 0; x < n; ++x)
+        out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = at(2 * x), out[4 * x + 3] = at(2 * x + 1);
+      break;
+    default:
+      for (size_t x = 0; x < n; ++x)
+        out[4 * x] = at(3 * x), out[4 * x + 1] = at(3 * x + 1), out[4 * x + 2] = at(3 * x + 2),
+                out[4 * x + 3] = kOpaque;
+  }
+}
+
+}  // namespace
+
+void ImageReader::read_png(int batch, const Rows& rows, bool grey) {
   const int width = header_.width, height = header_.height;
   Png& p = *png_;
+  int channels = 0;
   if (setjmp(png_jmpbuf(p.png)) == 0) {
+    // Palette, fewer than 8 bits and tRNS become 8-bit samples and alpha;
+    // what else the file holds comes as stored and is widened here, in one
+    // pass into the batch, rather than in libpng's passes over each row.
     png_set_expand(p.png);
-    if (header_.depth == 16) png_set_swap(p.png);
-    if (!grey) {
-      png_set_gray_to_rgb(p.png);
-      png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
-    }
     p.interlaced = png_set_interlace_handling(p.png) > 1;
     png_read_update_info(p.png, p.info);
+    channels = png_get_channels(p.png, p.info);
   } else {
     fail(std::string("corrupt PNG: ") + p.errors.message);
   }
-  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * (header_.depth / 8);
+  const int bytes = header_.depth / 8;
+  const size_t file_row = size_t(width) * channels * bytes;
+  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * bytes;
+  // 8-bit rows already in the reader's form go straight into the batch.
+  const bool direct = bytes == 1 && (grey ? channels == 1 : channels == 4);
   // Interlaced images arrive in passes over the whole image; others a row at a time.
-  std::vector<uint8_t> buffer(p.interlaced ? row_bytes * height : row_bytes);
-  std::vector<png_bytep> rows(p.interlaced ? height : 1);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = buffer.data() + i * row_bytes;
-  // The row callback runs between libpng calls, never inside one, so a
-  // C++ exception from it does not cross libpng's frames.
-  int y = 0;
+  std::vector<uint8_t> file_rows(p.interlaced ? file_row * height : direct ? 0 : file_row);
+  std::vector<uint8_t> out(row_bytes * batch);
+  auto widen = [&](const uint8_t* in, uint8_t* to) {
+    if (bytes == 1) widen_row(in, channels, width, grey, to);
+    else widen_row(in, channels, width, grey, reinterpret_cast<uint16_t*>(to));
+  };
   bool failed = false;
-  while (y < height && !failed) {
-    if (setjmp(png_jmpbuf(p.png)) == 0) {
+  if (p.interlaced) {
+    std::vector<png_bytep> pointers(height);
+    for (int i = 0; i < height; ++i) pointers[i] = file_rows.data() + size_t(i) * file_row;
+    if (setjmp(png_jmpbuf(p.png)) == 0) png_read_image(p.png, pointers.data());
+    else failed = true;
+  }
+  // The rows callback runs between libpng calls, never inside one, so a
+  // C++ exception from it does not cross libpng's frames.
+  for (int first = 0; first < height && !failed; first += batch) {
+    const int count = std::min(batch, height - first);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* to = out.data() + size_t(i) * row_bytes;
       if (p.interlaced) {
-        png_read_image(p.png, rows.data());
-        y = height;
-      } else {
-        png_read_row(p.png, rows[0], nullptr);
+        widen(file_rows.data() + size_t(first + i) * file_row, to);
+        continue;
       }
-    } else {
-      failed = true;
-      break;
+      if (setjmp(png_jmpbuf(p.png)) == 0) {
+        png_read_row(p.png, direct ? to : file_rows.data(), nullptr);
+      } else {
+        failed = true;
+        break;
+      }
+      if (!direct) widen(file_rows.data(), to);
     }
-    if (!p.interlaced) row(y++, rows[0]);
+    if (!failed) rows(first, count, out.data(), row_bytes);
   }
   if (!failed && setjmp(png_jmpbuf(p.png)) == 0) png_read_end(p.png, nullptr);
   else failed = true;
   if (failed) fail(std::string("corrupt PNG: ") + p.errors.message);
-  if (p.interlaced)
-    for (int i = 0; i < height; ++i) row(i, rows[i]);
 }
 
 int exif_orientation(const uint8_t* data, size_t size) {

@@ -45,13 +45,17 @@ class ImageReader {
   ~ImageReader();
   const ImageHeader& header() const { return header_; }
 
-  // Calls row(y, samples) for y = 0 .. height - 1 in order, with width * 4
-  // samples (R, G, B, A): uint8_t for depth 8, uint16_t for depth 16. Grey,
-  // palette and alpha-less images are expanded to RGBA; with `grey` a
-  // one-channel image (header().channels == 1) comes as width grey samples
-  // a row instead. Holds one decoded row at a time (the whole image for
+  // Decodes the rows in order into batches of up to `batch` rows and calls
+  // rows(first_y, count, samples, stride) for each, row first_y + i at
+  // samples + i * stride bytes, each of width * 4 samples (R, G, B, A):
+  // uint8_t for depth 8, uint16_t for depth 16. Grey, palette and
+  // alpha-less images are expanded to RGBA; with `grey` a one-channel image
+  // (header().channels == 1) comes as width grey samples a row instead.
+  // The batch is the reader's memory, written again for the next one;
+  // beside it the reader holds one row of the file (the whole image for
   // interlaced PNG).
-  void read(const std::function<void(int y, const void* samples)>& row, bool grey = false);
+  using Rows = std::function<void(int first_y, int count, const void* samples, size_t stride)>;
+  void read(int batch, const Rows& rows, bool grey = false);
 
   // The input: a FILE read through a byte count and limit.
   struct Input {
@@ -67,8 +71,8 @@ class ImageReader {
   struct Png;
   void open_png();
   void open_jpeg();
-  void read_png(const std::function<void(int, const void*)>& row, bool grey);
-  void read_jpeg(const std::function<void(int, const void*)>& row, bool grey);
+  void read_png(int batch, const Rows& rows, bool grey);
+  void read_jpeg(int batch, const Rows& rows, bool grey);
   void check_pixels();
   [[noreturn]] void fail(const std::string& reason) const;
 

@@ -327,15 +327,10 @@ int run(const Options& options) {
   const size_t row_bytes = size_t(header.width) * (grey ? 1 : 4) * (header.depth / 8);
   const int batch = std::max(1, std::min({header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1)),
                                           resizer.rows_per_store()}));
-  std::vector<uint8_t> rows(row_bytes * batch);
-  int first = 0;
   reader.read(
-      [&](int y, const void* samples) {
-        std::memcpy(&rows[size_t(y - first) * row_bytes], samples, row_bytes);
-        if (y - first + 1 == batch || y + 1 == header.height) {
-          resizer.store_rows(first, y - first + 1, rows.data(), row_bytes);
-          first = y + 1;
-        }
+      batch,
+      [&](int first, int count, const void* samples, size_t stride) {
+        resizer.store_rows(first, count, static_cast<const uint8_t*>(samples), stride);
       },
       grey);
   resizer.run();

@@ -1,5 +1,5 @@
 // Image files: PNG in and out through libpng (8 or 16 bits a channel), JPEG
-// in and out through libjpeg, decoded row by row and expanded to RGBA rows;
+// in and out through libjpeg, decoded into batches of rows expanded to RGBA;
 // "-" is standard input or standard output.
 #pragma once
 

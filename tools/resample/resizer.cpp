@@ -405,7 +405,7 @@ void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel
 class Resizer::Stream {
  public:
   virtual ~Stream() = default;
-  virtual void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) = 0;
+  virtual void rows(Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) = 0;
 };
 
 namespace {
@@ -413,10 +413,10 @@ namespace {
 template <class Pixel>
 class KernelStream : public Resizer::Stream {
  public:
-  KernelStream(const KernelPlan& plan, const Format& format, int source_width, TexelImage& out, int threads,
-               Pixel border, Progress& progress)
-      : plan_(plan), format_(format), source_width_(source_width), out_(out), threads_(threads), border_(border),
-        progress_(progress) {
+  KernelStream(const KernelPlan& plan, const Format& format, int source_width, const Format& out, int width,
+               int threads, Pixel border, Progress& progress)
+      : plan_(plan), format_(format), source_width_(source_width), out_(out), width_(width), threads_(threads),
+        border_(border), progress_(progress) {
     const int heights = int(plan.rows.first.size()) - 1;
     // Each output row's highest source row (-1, the border, is none) and
     // the lowest that it or a later one takes.
@@ -434,7 +434,7 @@ class KernelStream : public Resizer::Stream {
     workers_.resize(size_t(threads));
   }
 
-  void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
+  void rows(Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
     const size_t across = (plan_.columns.first.size() - 1) * (plan_.both ? 2 : 1);
     if (filtered_.size() < size_t(first_y + count)) filtered_.resize(size_t(first_y + count));
     for (int y = first_y; y < first_y + count; ++y) {
@@ -458,12 +458,10 @@ class KernelStream : public Resizer::Stream {
     const int heights = int(highest_.size());
     int ready = next_;
     while (ready < heights && highest_[ready] < arrived_) ++ready;
-    const int width = out_.width(), bytes = out_.format().bytes;
-    const StoreOutput store{plan_.premultiply, out_.format().write};
+    const int width = width_, bytes = out_.bytes;
+    const StoreOutput store{plan_.premultiply, out_.write};
     const Pixel nudge = pixel_of<Pixel>(tk_float4{plan_.nudge, plan_.nudge, plan_.nudge, 0.0f});
-    const int begin = next_;
-    parallel_rows(ready - begin, threads_, [&](int worker, int i) {
-      const int y = begin + i;
+    resizer.emit_rows(next_, ready - next_, 8, [&](int worker, int y, uint8_t* texels) {
       Worker& w = workers_[worker];
       const int t0 = plan_.rows.first[y], taps = plan_.rows.first[y + 1] - t0;
       w.sources.resize(size_t(taps));
@@ -473,7 +471,7 @@ class KernelStream : public Resizer::Stream {
       }
       w.sum.resize(size_t(width) * (plan_.both ? 2 : 1));
       filter_down(w.sources.data(), &plan_.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
-      write_output_row(plan_, w.sum.data(), width, nudge, store, out_.texel(0, y), bytes);
+      write_output_row(plan_, w.sum.data(), width, nudge, store, texels, bytes);
       progress_.add(width);
     });
     next_ = ready;
@@ -494,7 +492,8 @@ class KernelStream : public Resizer::Stream {
   const KernelPlan& plan_;
   const Format& format_;
   int source_width_;
-  TexelImage& out_;
+  const Format& out_;
+  int width_;
   int threads_;
   Pixel border_;
   Progress& progress_;
@@ -539,7 +538,28 @@ void Resizer::release_source() {
 double Resizer::storage_bytes() const {
   // In doubles: the product of a header's sides can pass 2^32.
   return (streams_ ? 0.0 : double(input_.width) * input_.height * settings_.format->bytes) +
-         double(settings_.width) * settings_.height * output_format_->bytes;
+         double(settings_.width) * band_rows() * output_format_->bytes;
+}
+
+int Resizer::band_rows() const {
+  // Enough rows for every thread to take runs of consecutive ones, within
+  // a few MiB.
+  const size_t row = size_t(settings_.width) * output_format_->bytes;
+  const int most = int(std::max<size_t>(16, (32u << 20) / row));
+  return std::min(settings_.height, std::min(most, 64 * settings_.threads));
+}
+
+void Resizer::emit_rows(int first, int count, int batch, const std::function<void(int, int, uint8_t*)>& make) {
+  TexelImage& band = *output_;
+  for (int start = 0; start < count; start += band.height()) {
+    const int rows = std::min(band.height(), count - start);
+    parallel_rows(
+        rows, settings_.threads, [&](int worker, int i) { make(worker, first + start + i, band.texel(0, i)); },
+        std::max(1, std::min(batch, (rows + settings_.threads - 1) / settings_.threads)));
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) sink_(band.texel(0, i));
+    sink_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
 }
 
 int Resizer::rows_per_store() const {
@@ -551,9 +571,8 @@ void Resizer::allocate() {
   // The memory is first touched as the rows are stored, so that an input
   // whose data ends early fails having committed only what it delivered.
   if (!streams_) source_ = std::make_unique<TexelImage>(*settings_.format, source_width_, source_height_);
-  // A byte a row before the output: its PNG rows (a filter byte on each)
-  // fit in place of its texels.
-  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height, size_t(settings_.height));
+  // The output rows a band at a time, each band handed to the sink.
+  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, band_rows());
 
   // Channel values of the codes of the input's sample depth: linear light
   // through the library's sRGB decoding for sRGB formats, code / maximum
@@ -619,13 +638,15 @@ void Resizer::allocate() {
 
 void Resizer::store_rows(int first_y, int count, const uint8_t* samples, size_t stride) {
   auto start = std::chrono::steady_clock::now();
+  const double sunk = sink_seconds_;
   if (stream_) {
     stream_->rows(*this, first_y, count, samples, stride);
   } else {
     parallel_rows(count, settings_.threads,
                   [&](int, int i) { store_row(first_y + i, samples + size_t(i) * stride); });
   }
-  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                    (sink_seconds_ - sunk);
 }
 
 template <class Code>
@@ -718,6 +739,7 @@ void Resizer::store_row_to(const void* samples, uint8_t* out, ptrdiff_t step, bo
 
 void Resizer::run() {
   auto start = std::chrono::steady_clock::now();
+  const double sunk = sink_seconds_;
   if (stream_) {
     // Every row has arrived: every output row is written.
   } else if (settings_.filter == Filter::Bilinear || settings_.filter == Filter::Bicubic ||
@@ -727,7 +749,8 @@ void Resizer::run() {
   } else {
     run_reads();
   }
-  filter_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  filter_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                     (sink_seconds_ - sunk);
 }
 
 void Resizer::start_stream_or_kernels() {
@@ -745,11 +768,11 @@ void Resizer::start_stream_or_kernels() {
   plan_for_opacity(false);
   const tk_float4 border = border_colour();
   if (settings_.grey)
-    stream_ = std::make_unique<KernelStream<float>>(plan, *settings_.format, source_width_, *output_, settings_.threads,
-                                                    border[0], *progress_);
+    stream_ = std::make_unique<KernelStream<float>>(plan, *settings_.format, source_width_, *output_format_,
+                                                    settings_.width, settings_.threads, border[0], *progress_);
   else
-    stream_ = std::make_unique<KernelStream<tk_float4>>(plan, *settings_.format, source_width_, *output_,
-                                                        settings_.threads, border, *progress_);
+    stream_ = std::make_unique<KernelStream<tk_float4>>(plan, *settings_.format, source_width_, *output_format_,
+                                                        settings_.width, settings_.threads, border, *progress_);
 }
 
 // The border colour of the format, from its own read outside an image.
@@ -791,12 +814,11 @@ void Resizer::plan_for_opacity(bool translucent) {
 template <class Pixel>
 void Resizer::run_kernels() {
   const TexelImage& from = *source_;
-  TexelImage& out = *output_;
-  const int width = out.width(), bytes = out.format().bytes;
+  const int width = settings_.width, bytes = output_format_->bytes;
   plan_for_opacity(translucent_);
   const KernelPlan& plan = *plan_;
   const Pixel border = pixel_of<Pixel>(border_colour());
-  const StoreOutput store{plan.premultiply, out.format().write};
+  const StoreOutput store{plan.premultiply, output_format_->write};
   const Pixel nudge = pixel_of<Pixel>(tk_float4{plan.nudge, plan.nudge, plan.nudge, 0.0f});
   struct Worker {
     std::unique_ptr<FilteredRows<Pixel>> rows;
@@ -806,10 +828,10 @@ void Resizer::run_kernels() {
   std::vector<Worker> workers(size_t(settings_.threads));
   // Long runs of consecutive rows for each thread: filtered rows serve
   // their neighbours.
-  const int batch = std::max(8, out.height() / (settings_.threads * 4));
-  parallel_rows(
-      out.height(), settings_.threads,
-      [&](int worker, int y) {
+  const int batch = std::max(8, settings_.height / (settings_.threads * 4));
+  emit_rows(
+      0, settings_.height, batch,
+      [&](int worker, int y, uint8_t* texels) {
         Worker& w = workers[worker];
         if (!w.rows) {
           w.rows = std::make_unique<FilteredRows<Pixel>>(from, plan.columns, border, plan.rows.widest + 1, plan.quantum,
@@ -821,20 +843,18 @@ void Resizer::run_kernels() {
         const int t0 = plan.rows.first[y], taps = plan.rows.first[y + 1] - t0;
         for (int t = 0; t < taps; ++t) w.sources[t] = w.rows->row(plan.rows.index[t0 + t]);
         filter_down(w.sources.data(), &plan.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
-        write_output_row(plan, w.sum.data(), width, nudge, store, out.texel(0, y), bytes);
+        write_output_row(plan, w.sum.data(), width, nudge, store, texels, bytes);
         progress_->add(width);
-      },
-      batch);
+      });
 }
 
 void Resizer::run_reads() {
   const TexelImage& from = *source_;
-  TexelImage& out = *output_;
-  const int width = out.width();
+  const int width = settings_.width, height = settings_.height;
   const bool filtered = settings_.filter != Filter::Nearest;
   const SamplePath path({settings_.address, true, filtered}, from.format());
   const Taps columns = area_x_ ? area_taps(from.width(), width) : translated_taps(path, from, 0, width);
-  const Taps rows = area_y_ ? area_taps(from.height(), out.height()) : translated_taps(path, from, 1, out.height());
+  const Taps rows = area_y_ ? area_taps(from.height(), height) : translated_taps(path, from, 1, height);
   // The z and w lanes are those of any translation: the coordinate's are 0.
   alignas(16) tk_int4 lower_zw, upper_zw;
   const tk_float4 weights_zw =
@@ -850,9 +870,9 @@ void Resizer::run_reads() {
   const bool clamp = settings_.address == Address::None;
   const LinearRead linear = clamp ? format.linear2d_clamp : format.linear2d_no_clamp;
   const NearestRead nearest = clamp ? format.nearest_clamp : format.nearest_no_clamp;
-  const WriteEntry write = out.format().write;
-  const int bytes = out.format().bytes;
-  Progress progress(settings_.progress, (long long)width * out.height());
+  const WriteEntry write = output_format_->write;
+  const int bytes = output_format_->bytes;
+  Progress progress(settings_.progress, (long long)width * height);
   // A magnification whose corners all lie inside the image (every mode but
   // NONE) blends decoded texels with the blend entry the 2D reads share:
   // the same arithmetic on the same decoded values, each texel decoded once
@@ -862,8 +882,7 @@ void Resizer::run_reads() {
   const StoreOutput store{premultiply, write};
 
   std::vector<DecodedRows> decoded(settings_.threads, DecodedRows(from));
-  parallel_rows(out.height(), settings_.threads, [&](int worker, int y) {
-    uint8_t* texel = out.texel(0, y);
+  emit_rows(0, height, 8, [&](int worker, int y, uint8_t* texel) {
     if (blend) {
       const Taps::Pair& r = rows.pairs[y];
       const tk_float4 *lower, *upper;

@@ -404,8 +404,8 @@ class RowEncoder {
  public:
   RowEncoder(FILE* file, int width, int height, int depth, const PngOptions& options)
       : file_(file), width_(width), height_(height), depth_(depth), channels_(options.channels),
-        samples_(options.samples), level_(options.compression),
-        row_bytes_(size_t(width) * channels_ * (depth / 8)) {
+        samples_(options.samples), level_(options.compression), dense_level_(options.dense_compression),
+        level_for_next_(dense_level_ ? -1 : level_), row_bytes_(size_t(width) * channels_ * (depth / 8)) {
     // Strips of about 2 MiB: far longer than the 32 KiB a deflate stream
     // looks back, so that starting each afresh costs little.
     strip_rows_ = int(std::max<size_t>(1, std::min<size_t>(height, (2u << 20) / (row_bytes_ + 1))));
@@ -415,6 +415,9 @@ class RowEncoder {
     if (!raw_) throw WriteFailure{"out of memory"};
     std::memset(raw_.get(), 0, row_bytes_);  // zeros above the first row
     strips_.resize(size_t(strips));
+    // Small images at the dense level from the start: there it takes
+    // milliseconds.
+    if (dense_level_ && (row_bytes_ + 1) * size_t(height) <= kSmall) level_for_next_ = dense_level_;
   }
 
   // The next row, as OutputFile::write_png describes it.
@@ -439,8 +442,9 @@ class RowEncoder {
     bool last = false;
     std::unique_ptr<uint8_t, void (*)(void*)> filtered{nullptr, std::free}, deflated{nullptr, std::free};
     size_t filtered_capacity = 0, size = 0;
+    int level = 0;  // the level to compress at; -1: level_, then the dense level if dense
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
-        nullptr, libdeflate_free_compressor};
+        nullptr, libdeflate_free_compressor}, dense{nullptr, libdeflate_free_compressor};
     std::string error;
   };
 
@@ -454,13 +458,17 @@ class RowEncoder {
       strip.rows = raw_.get() + row_bytes_ * size_t(i) * strip_rows_;
       strip.count = std::min(strip_rows_, pending_ - i * strip_rows_);
       strip.last = rows_ == height_ && i + 1 == used;
+      strip.level = level_for_next_;
       if (i + 1 < used) pool.emplace_back([this, &strip] { compress(strip); });
       else compress(strip);
     }
     for (std::thread& t : pool) t.join();
+    size_t in = 0, out = 0;
     for (int i = 0; i < used; ++i) {
       Strip& strip = strips_[size_t(i)];
       if (!strip.error.empty()) throw WriteFailure{strip.error};
+      in += (row_bytes_ + 1) * size_t(strip.count);
+      out += strip.size;
       adler_ = libdeflate_adler32(adler_, strip.filtered.get(), (row_bytes_ + 1) * size_t(strip.count));
       if (!started_) {
         // CMF: deflate with a 32 KiB window; FLG: the level class, and a
@@ -477,12 +485,14 @@ class RowEncoder {
     }
     std::memcpy(raw_.get(), raw_.get() + row_bytes_ * size_t(pending_), row_bytes_);
     pending_ = 0;
+    if (dense_level_) level_for_next_ = in >= kDense * out ? dense_level_ : level_;
   }
 
   void compress(Strip& strip) const {
     const size_t line = row_bytes_ + 1, n = line * size_t(strip.count);
     if (!strip.compressor) strip.compressor.reset(libdeflate_alloc_compressor(level_));
-    if (!strip.compressor) {
+    if (dense_level_ && !strip.dense) strip.dense.reset(libdeflate_alloc_compressor(dense_level_));
+    if (!strip.compressor || (dense_level_ && !strip.dense)) {
       strip.error = "out of memory";
       return;
     }
@@ -504,8 +514,12 @@ class RowEncoder {
       filter(strip.rows + row_bytes_ * size_t(y + 1), strip.rows + row_bytes_ * size_t(y), candidates, best);
       std::memcpy(strip.filtered.get() + line * size_t(y), best, line);
     }
-    strip.size =
-        libdeflate_deflate_compress(strip.compressor.get(), strip.filtered.get(), n, strip.deflated.get(), bound - 5);
+    auto deflate = [&](libdeflate_compressor* compressor) {
+      return libdeflate_deflate_compress(compressor, strip.filtered.get(), n, strip.deflated.get(), bound - 5);
+    };
+    strip.size = deflate(dense_level_ && strip.level == dense_level_ ? strip.dense.get() : strip.compressor.get());
+    // Not known yet: at the higher level if the data proves dense.
+    if (strip.level < 0 && strip.size && n >= kDense * strip.size) strip.size = deflate(strip.dense.get());
     if (!strip.size) strip.error = "deflate: no room for the compressed strip";
     else if (!strip.last && !make_joinable(strip.deflated.get(), strip.size))
       strip.error = "deflate: a strip's stream could not be joined";
@@ -595,7 +609,14 @@ class RowEncoder {
   }
 
   FILE* file_;
+  // Data compressing this many times over or more is dense: a higher level
+  // costs little there (most of the input is long matches) and saves a
+  // tenth or more of the output.
+  static constexpr size_t kDense = 12;
+  static constexpr size_t kSmall = 1u << 20;  // bytes of image data
   int width_, height_, depth_, channels_, samples_, level_;
+  int dense_level_;     // 0: none
+  int level_for_next_;  // -1: level_, then dense_level_ if dense
   size_t row_bytes_;
   int strip_rows_ = 1, batch_rows_ = 1;
   std::unique_ptr<uint8_t, void (*)(void*)> raw_{nullptr, std::free};  // the row above, then the pending rows

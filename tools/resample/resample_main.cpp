@@ -328,6 +328,9 @@ int run(const Options& options) {
   // search for matches in vain: level 1 takes half the time for about 1 %
   // more bytes.
   png.compression = options.compression >= 0 ? options.compression : settings.depth == 16 ? 1 : 6;
+  // By default, 8-bit flat colour and transparency compress at level 8:
+  // a tenth smaller, in little more time.
+  png.dense_compression = options.compression < 0 && settings.depth == 8 ? 8 : 0;
   png.threads = options.threads;
   png.icc = header.icc;
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);

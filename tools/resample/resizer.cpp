@@ -275,12 +275,48 @@ tk_float4 rounded_to(tk_float4 v, float quantum) {
   return v;
 }
 
-// Per channel the value from rounded rows where it lies within `limit` of
-// the exact one, else the exact one.
-float closest(float exact, float rounded, float limit) { return std::fabs(rounded - exact) <= limit ? rounded : exact; }
-tk_float4 closest(tk_float4 exact, tk_float4 rounded, float limit) {
-  for (int c = 0; c < 4; ++c) exact[c] = closest(exact[c], rounded[c], limit);
-  return exact;
+// Whether a value from the rounded rows gives output codes within `limit`
+// codes of the exact value (in codes of the quantum q; the exact one
+// saturated to the codes) as the output stores it: colour divided by alpha
+// where `premultiply` (then within the limit both as written and
+// premultiplied again), each channel rounded to its code. A value near a
+// half of a code may round either way: both codes must be within the
+// limit.
+struct Codes {
+  float low, high;
+};
+Codes codes_of(float v, float q) {
+  const float x = std::min(std::max(v, 0.0f), 1.0f) * q, nearest = std::floor(x + 0.5f);
+  if (std::fabs(x - std::floor(x) - 0.5f) >= 1.0f / 64.0f) return {nearest, nearest};
+  return {std::floor(x), std::floor(x) + 1.0f};
+}
+float saturated(float v, float high) { return std::min(std::max(v, 0.0f), high); }
+bool within_codes(float exact, float rounded, float q, float limit, bool) {
+  const Codes got = codes_of(rounded, q);
+  const float expected = saturated(exact, 1.0f) * q;
+  return std::fabs(got.low - expected) <= limit && std::fabs(got.high - expected) <= limit;
+}
+bool within_codes(tk_float4 exact, tk_float4 rounded, float q, float limit, bool premultiply) {
+  const float alpha = saturated(rounded[3], 1.0f), exact_alpha = saturated(exact[3], 1.0f);
+  const Codes alpha_codes = codes_of(alpha, q);
+  if (!within_codes(exact_alpha, alpha, q, limit, false)) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (!premultiply) {
+      if (!within_codes(exact[c], rounded[c], q, limit, false)) return false;
+      continue;
+    }
+    // Within the limit both premultiplied and as written (colour over
+    // alpha: a faint pixel keeps its colour).
+    const Codes colour = codes_of(alpha > 0.0f ? rounded[c] / alpha : 0.0f, q);
+    const float expected = saturated(exact[c], exact_alpha) * q;
+    const float straight = exact_alpha > 0.0f ? saturated(exact[c] / exact_alpha, 1.0f) * q : 0.0f;
+    for (float v : {colour.low, colour.high}) {
+      if (exact_alpha > 0.0f && std::fabs(v - straight) > limit) return false;
+      for (float a : {alpha_codes.low, alpha_codes.high})
+        if (std::fabs(v * a / q - expected) > limit) return false;
+    }
+  }
+  return true;
 }
 
 // A row of texels decoded by the format's load entry, the decoding its
@@ -374,8 +410,8 @@ struct KernelPlan {
   KernelTaps columns, rows;
   float quantum;  // the rows across rounded to multiples of 1 / quantum; 0: kept
   // The rows across kept both exact and rounded (a row of each, one after
-  // the other), each output channel from the rounded rows where that lies
-  // within half a code (`limit`) of the exact value.
+  // the other), each output pixel from the rounded rows where its codes lie
+  // within `limit` codes of the exact value (within_codes).
   bool both;
   float limit;
   float nudge;    // added to colour before the output's rounding
@@ -390,7 +426,9 @@ template <class Pixel>
 void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel nudge, const StoreOutput& store,
                uint8_t* texel, int bytes) {
   for (int x = 0; x < width; ++x, texel += bytes) {
-    Pixel c = plan.both ? closest(sum[x], sum[width + x], plan.limit) : sum[x];
+    Pixel c = plan.both && within_codes(sum[x], sum[width + x] + nudge, plan.quantum, plan.limit, plan.premultiply)
+                  ? sum[width + x]
+                  : sum[x];
     store(colour_of(c + nudge), texel);
   }
 }
@@ -790,19 +828,21 @@ void Resizer::plan_for_opacity(bool translucent) {
   // negative the result stays within one code of the exact filter, and its
   // PNG compresses as theirs do (a fifth smaller on a magnified photo).
   // Kernels with negative lobes would pass one code, and translucent
-  // (premultiplied) and linear-light values need their precision: those
-  // keep it.
-  // Bicubic and Lanczos keep the exact rows beside the rounded ones: each
-  // output channel takes the value from the rounded rows where that lies
-  // within half a code of the exact one (rounded, within 1 code of it), else
-  // the exact value. The rounded rows' values are most of them and compress
-  // as the common tools' do (a magnified photo's PNG a tenth smaller, a grey
-  // one's a sixth).
-  const bool opaque = !translucent && !is_srgb(*settings_.format);
+  // (premultiplied) values would lose the colour of faint pixels; linear
+  // light keeps its precision.
+  // Those others keep the exact rows beside the rounded ones (premultiplied
+  // colour rounded as an 8-bit premultiplied image would hold it): each
+  // output pixel takes the value from the rounded rows where the codes that
+  // gives lie within 1 code of the exact value (within_codes), else the
+  // exact value. The rounded rows' values are most of them and compress as
+  // the common tools' do (a translucent icon's PNG a quarter smaller than
+  // from the exact values alone, a magnified photo's some 5 % smaller than
+  // from values within half a code).
+  const bool linear = is_srgb(*settings_.format), opaque = !translucent && !linear;
   const bool rounded = opaque && settings_.filter == Filter::Bilinear;
-  plan.both = opaque && !rounded;
-  plan.quantum = !opaque ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
-  plan.limit = plan.both ? 0.5f / plan.quantum : 0.0f;
+  plan.both = !linear && !rounded;
+  plan.quantum = linear ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  plan.limit = 0.99f;
   // There the output's halves round up as well (a 4096th of a code's
   // nudge, far less than any value's distance from a half but at one):
   // ties broken one way keep the rows' regular patterns.

@@ -613,7 +613,7 @@ class RowEncoder {
   // costs little there (most of the input is long matches) and saves a
   // tenth or more of the output.
   static constexpr size_t kDense = 12;
-  static constexpr size_t kSmall = 1u << 20;  // bytes of image data
+  static constexpr size_t kSmall = 128u << 10;  // bytes of image data
   int width_, height_, depth_, channels_, samples_, level_;
   int dense_level_;     // 0: none
   int level_for_next_;  // -1: level_, then dense_level_ if dense

@@ -90,7 +90,7 @@ struct PngOptions {
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int compression = 6;
   // A higher level for dense data (compressing 12 times over or more, as
-  // flat colour and transparency do) and for images of at most 1 MiB of
+  // flat colour and transparency do) and for images of at most 128 KiB of
   // data, or 0: the level alone. Each strip takes it when the strips
   // before it were dense (the first: when it proves dense at the level).
   int dense_compression = 0;

@@ -158,14 +158,20 @@ TEST(OutputFile, AFullDeviceIsNamedAsSuch) {
 // The image data compressed in strips (about 2 MiB of rows each, so three
 // here) on one thread and on several is one valid stream: the tool's own
 // reader (which checks every CRC and the zlib checksum) and stb decode it
-// to the rows given.
+// to the rows given. Two images: varied rows, and equal rows each halving
+// across (the average filter's best case, which filters a strip's first
+// row against the row above it).
 TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
+  for (bool halving : {false, true}) {
   ScratchDir dir;
   const int width = 700, height = 1600;
   std::string rows;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
+    for (int x = 0; x < width; ++x) {
+      const char half = char(255 >> (x % 8));
+      if (halving) rows += {half, half, half, half};
+      else rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
+    }
   write_file(dir.path("in.png"), png_bytes(width, height, 8, 6, rows));
   for (const char* threads : {"1", "4"})
     ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path(std::string("t") + threads + ".png"), "--threads",
@@ -178,9 +184,10 @@ TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
   ASSERT_TRUE(load_png(dir.path("t1.png"), one));
   ASSERT_TRUE(load_png(dir.path("t4.png"), four));
   ASSERT_TRUE(load_png(dir.path("again.png"), reread));
-  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows);
+  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows) << (halving ? "halving" : "varied");
   EXPECT_EQ(four.rgba, one.rgba);
   EXPECT_EQ(reread.rgba, one.rgba);
+  }
 }
 
 // The rows go to the file as they are made: magnifying 4x4 pixels to

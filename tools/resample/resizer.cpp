@@ -297,6 +297,8 @@ bool within_codes(float exact, float rounded, float q, float limit, bool) {
   return std::fabs(got.low - expected) <= limit && std::fabs(got.high - expected) <= limit;
 }
 bool within_codes(tk_float4 exact, tk_float4 rounded, float q, float limit, bool premultiply) {
+  if (premultiply && exact[3] >= 1.0f && rounded[3] >= 1.0f) premultiply = false;  // opaque: colour as it is
+  if (premultiply && exact[3] <= 0.0f && rounded[3] <= 0.0f) return true;          // both written as 0
   const float alpha = saturated(rounded[3], 1.0f), exact_alpha = saturated(exact[3], 1.0f);
   const Codes alpha_codes = codes_of(alpha, q);
   if (!within_codes(exact_alpha, alpha, q, limit, false)) return false;

@@ -29,7 +29,9 @@
 //      filtered down once its rows are there: the source image is never
 //      held whole.
 //    Colour is then divided by alpha again and written through the output
-//    format's write entry.
+//    format's write entry, into a band of output rows that goes to the
+//    sink (set_output) row by row once made: the output image is never
+//    held whole.
 //
 // A grey image (Settings::grey) goes through one channel: stored in and
 // written to R formats, its kernels filtering lane 0 of the load entry's

@@ -353,35 +353,166 @@ void write_chunk(FILE* file, const char* type, std::initializer_list<Bytes> part
   if (!written || std::fwrite(tail, 1, 4, file) != 4) throw WriteFailure{std::strerror(errno)};
 }
 
+// The blocks of a raw deflate stream walked without inflating it: each
+// block's header read, and a Huffman block's codes decoded (through a table
+// of every 15-bit prefix) and skipped with their extra bits, no output
+// made. Finds the last block's header and the bit where that block ends.
+class BlockWalker {
+ public:
+  BlockWalker(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  // False for a stream that is damaged or not whole.
+  bool walk(unsigned long long& last_header, unsigned long long& end) {
+    for (;;) {
+      last_header = position();
+      const unsigned final = take(1), type = take(2);
+      if (type == 0) {
+        // Stored: to the byte, then LEN, its complement and LEN bytes.
+        const size_t at = size_t((position() + 7) / 8);
+        if (at + 4 > size_) return false;
+        const unsigned length = data_[at] | data_[at + 1] << 8, check = data_[at + 2] | data_[at + 3] << 8;
+        if ((length ^ 0xFFFF) != check || at + 4 + length > size_) return false;
+        seek(at + 4 + length);
+      } else if (type == 1) {
+        if (!fixed_) build_fixed();
+        if (!skip_codes(fixed_lengths_, fixed_distances_)) return false;
+      } else if (type == 2) {
+        if (!read_tables() || !skip_codes(lengths_, distances_)) return false;
+      } else {
+        return false;
+      }
+      if (overrun()) return false;
+      if (final) {
+        end = position();
+        return (end + 7) / 8 == size_;
+      }
+    }
+  }
+
+ private:
+  static constexpr int kBits = 15;
+  using Table = std::vector<uint16_t>;  // symbol | length << 9, by the next 15 bits
+
+  unsigned long long position() const { return (unsigned long long)at_ * 8 - count_; }
+  bool overrun() const { return position() > (unsigned long long)size_ * 8; }
+  void seek(size_t byte) {
+    at_ = byte;
+    bits_ = 0;
+    count_ = 0;
+  }
+  void refill() {
+    while (count_ <= 56) {
+      // Zeros past the end; overrun() tells.
+      bits_ |= uint64_t(at_ < size_ ? data_[at_] : 0) << count_;
+      ++at_;
+      count_ += 8;
+    }
+  }
+  unsigned take(unsigned n) {
+    if (count_ < n) refill();
+    unsigned v = unsigned(bits_ & ((uint64_t(1) << n) - 1));
+    bits_ >>= n;
+    count_ -= n;
+    return v;
+  }
+  // The next symbol of `table`, or -1 for a code it does not hold.
+  int decode(const Table& table) {
+    if (count_ < unsigned(kBits)) refill();
+    const uint16_t entry = table[bits_ & ((1u << kBits) - 1)];
+    const unsigned length = entry >> 9;
+    if (!length) return -1;
+    bits_ >>= length;
+    count_ -= length;
+    return entry & 0x1FF;
+  }
+
+  // The canonical code of `lengths` (0: no code) as a table; false for
+  // lengths that give more codes than there is room for.
+  static bool build(const uint8_t* lengths, int n, Table& table) {
+    int counts[kBits + 1] = {}, next[kBits + 1] = {};
+    for (int i = 0; i < n; ++i) ++counts[lengths[i]];
+    counts[0] = 0;
+    int room = 1;
+    for (int l = 1; l <= kBits; ++l) {
+      room = room * 2 - counts[l];
+      if (room < 0) return false;
+      next[l] = l == 1 ? 0 : (next[l - 1] + counts[l - 1]) << 1;
+    }
+    table.assign(size_t(1) << kBits, 0);
+    for (int symbol = 0; symbol < n; ++symbol) {
+      const int l = lengths[symbol];
+      if (!l) continue;
+      unsigned code = unsigned(next[l]++), reversed = 0;
+      for (int b = 0; b < l; ++b) reversed |= ((code >> b) & 1u) << (l - 1 - b);
+      for (unsigned i = reversed; i < (1u << kBits); i += 1u << l) table[i] = uint16_t(symbol | l << 9);
+    }
+    return true;
+  }
+  void build_fixed() {
+    uint8_t lengths[288], distances[32];
+    for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    std::fill(distances, distances + 32, 5);
+    build(lengths, 288, fixed_lengths_);
+    build(distances, 32, fixed_distances_);
+    fixed_ = true;
+  }
+  bool read_tables() {
+    static const uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    const int lengths = int(take(5)) + 257, distances = int(take(5)) + 1, code_lengths = int(take(4)) + 4;
+    uint8_t code[19] = {}, all[288 + 32] = {};
+    for (int i = 0; i < code_lengths; ++i) code[kOrder[i]] = uint8_t(take(3));
+    Table code_table;
+    if (lengths > 286 || distances > 30 || !build(code, 19, code_table)) return false;
+    for (int i = 0; i < lengths + distances;) {
+      const int symbol = decode(code_table);
+      if (symbol < 0) return false;
+      if (symbol < 16) {
+        all[i++] = uint8_t(symbol);
+        continue;
+      }
+      if (symbol == 16 && i == 0) return false;
+      const uint8_t value = symbol == 16 ? all[i - 1] : 0;
+      const int repeat = symbol == 16 ? 3 + int(take(2)) : symbol == 17 ? 3 + int(take(3)) : 11 + int(take(7));
+      if (i + repeat > lengths + distances) return false;
+      std::fill(all + i, all + i + repeat, value);
+      i += repeat;
+    }
+    return build(all, lengths, lengths_) && build(all + lengths, distances, distances_);
+  }
+  // The codes of one block up to its end code.
+  bool skip_codes(const Table& lengths, const Table& distances) {
+    static const uint8_t kLengthBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    for (;;) {
+      const int symbol = decode(lengths);
+      if (symbol < 0 || symbol > 285) return false;
+      if (symbol < 256) continue;
+      if (symbol == 256) return true;
+      take(kLengthBits[symbol - 257]);
+      const int distance = decode(distances);
+      if (distance < 0 || distance > 29) return false;
+      take(distance < 4 ? 0 : unsigned(distance / 2 - 1));
+      if (at_ > size_ + 16) return false;  // far past the end: damaged
+    }
+  }
+
+  const uint8_t* data_;
+  size_t size_, at_ = 0;
+  uint64_t bits_ = 0;
+  unsigned count_ = 0;
+  bool fixed_ = false;
+  Table fixed_lengths_, fixed_distances_, lengths_, distances_;
+};
+
 // Clears the final flag of the last block of a whole raw deflate stream and
 // ends the stream on a byte boundary with an empty stored block (what a
-// sync flush writes), so that another stream may follow it as one. The
-// last block's header is found by inflating the stream a block at a time.
+// sync flush writes), so that another stream may follow it as one.
 // `data` has room for 5 more bytes; returns false for a stream that is not
 // whole.
 bool make_joinable(uint8_t* data, size_t& size) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  uint8_t scratch[1 << 15];
-  z.next_in = data;
-  z.avail_in = uInt(size);
-  // In bits from the start: the last block's header and its end.
   unsigned long long last_header = 0, end = 0;
-  int status;
-  do {
-    z.next_out = scratch;
-    z.avail_out = sizeof scratch;
-    status = inflate(&z, Z_BLOCK);
-    // At the end of a block (of the last one: flag 64), where the bits
-    // taken so far end.
-    if (status == Z_OK && (z.data_type & 128)) {
-      const unsigned long long at = (unsigned long long)z.total_in * 8 - unsigned(z.data_type & 7);
-      (z.data_type & 64 ? end : last_header) = at;
-    }
-  } while (status == Z_OK);
-  const bool whole = status == Z_STREAM_END && z.total_in == size && (end + 7) / 8 == size;
-  inflateEnd(&z);
-  if (!whole || !(data[last_header / 8] >> (last_header % 8) & 1)) return false;
+  if (!BlockWalker(data, size).walk(last_header, end) || !(data[last_header / 8] >> (last_header % 8) & 1))
+    return false;
   const unsigned spare = unsigned(size * 8 - end);  // bits after the last block in its last byte
   data[last_header / 8] &= uint8_t(~(1u << (last_header % 8)));
   // The stored block's header (three zero bits) and the padding to the byte.

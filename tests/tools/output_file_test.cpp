@@ -158,7 +158,8 @@ TEST(OutputFile, AFullDeviceIsNamedAsSuch) {
 // The image data compressed in strips (about 2 MiB of rows each, so three
 // here) on one thread and on several is one valid stream: the tool's own
 // reader (which checks every CRC and the zlib checksum) and stb decode it
-// to the rows given. Two images: varied rows, and equal rows each halving
+// to the rows given, at the default level and at level 0 (stored blocks).
+// Two images: varied rows, and equal rows each halving
 // across (the average filter's best case, which filters a strip's first
 // row against the row above it).
 TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
@@ -178,15 +179,24 @@ TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
                                      threads, "--alpha", "stored"})
                   .exit_code,
               0);
+  // Level 0: stored blocks.
+  ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("stored.png"), "--threads", "2", "--alpha", "stored",
+                                   "--compression", "0"})
+                .exit_code,
+            0);
   RunResult again = run_tool(TK_RESAMPLE, {dir.path("t4.png"), dir.path("again.png"), "--alpha", "stored"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
-  Png one, four, reread;
+  RunResult stored_again = run_tool(TK_RESAMPLE, {dir.path("stored.png"), dir.path("stored-again.png")});
+  ASSERT_EQ(stored_again.exit_code, 0) << stored_again.err;
+  Png one, four, reread, stored;
   ASSERT_TRUE(load_png(dir.path("t1.png"), one));
   ASSERT_TRUE(load_png(dir.path("t4.png"), four));
   ASSERT_TRUE(load_png(dir.path("again.png"), reread));
+  ASSERT_TRUE(load_png(dir.path("stored.png"), stored));
   EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows) << (halving ? "halving" : "varied");
   EXPECT_EQ(four.rgba, one.rgba);
   EXPECT_EQ(reread.rgba, one.rgba);
+  EXPECT_EQ(stored.rgba, one.rgba);
   }
 }
 

@@ -292,6 +292,7 @@ Codes codes_of(float v, float q) {
 }
 float saturated(float v, float high) { return std::min(std::max(v, 0.0f), high); }
 bool within_codes(float exact, float rounded, float q, float limit, bool) {
+  if (std::fabs(rounded - exact) <= 0.47f / q) return true;  // most values: codes within 0.99
   const Codes got = codes_of(rounded, q);
   const float expected = saturated(exact, 1.0f) * q;
   return std::fabs(got.low - expected) <= limit && std::fabs(got.high - expected) <= limit;
@@ -299,6 +300,14 @@ bool within_codes(float exact, float rounded, float q, float limit, bool) {
 bool within_codes(tk_float4 exact, tk_float4 rounded, float q, float limit, bool premultiply) {
   if (premultiply && exact[3] >= 1.0f && rounded[3] >= 1.0f) premultiply = false;  // opaque: colour as it is
   if (premultiply && exact[3] <= 0.0f && rounded[3] <= 0.0f) return true;          // both written as 0
+  if (!premultiply) {
+    // Most values: within 0.47 of a code, so their codes (either way at
+    // a half) within 0.99.
+    const tk_float4 d = rounded - exact;
+    const float near = 0.47f / q;
+    if (std::fabs(d[0]) <= near && std::fabs(d[1]) <= near && std::fabs(d[2]) <= near && std::fabs(d[3]) <= near)
+      return true;
+  }
   const float alpha = saturated(rounded[3], 1.0f), exact_alpha = saturated(exact[3], 1.0f);
   const Codes alpha_codes = codes_of(alpha, q);
   if (!within_codes(exact_alpha, alpha, q, limit, false)) return false;

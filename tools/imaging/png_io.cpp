@@ -355,7 +355,7 @@ void write_chunk(FILE* file, const char* type, std::initializer_list<Bytes> part
 
 // The blocks of a raw deflate stream walked without inflating it: each
 // block's header read, and a Huffman block's codes decoded (through a table
-// of every 15-bit prefix) and skipped with their extra bits, no output
+// of every prefix as long as the longest code) and skipped with their extra bits, no output
 // made. Finds the last block's header and the bit where that block ends.
 class BlockWalker {
  public:
@@ -391,7 +391,11 @@ class BlockWalker {
 
  private:
   static constexpr int kBits = 15;
-  using Table = std::vector<uint16_t>;  // symbol | length << 9, by the next 15 bits
+  // symbol | length << 9, by the next bits, as many as the longest code.
+  struct Table {
+    std::vector<uint16_t> entries;
+    uint64_t mask = 0;
+  };
 
   unsigned long long position() const { return (unsigned long long)at_ * 8 - count_; }
   bool overrun() const { return position() > (unsigned long long)size_ * 8; }
@@ -401,6 +405,16 @@ class BlockWalker {
     count_ = 0;
   }
   void refill() {
+    if (at_ + 8 <= size_) {
+      // Eight bytes at once; the bits above the count are those bytes'
+      // own, so that the next load's agree with them.
+      uint64_t word;
+      std::memcpy(&word, data_ + at_, 8);
+      bits_ |= word << count_;
+      at_ += (63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
     while (count_ <= 56) {
       // Zeros past the end; overrun() tells.
       bits_ |= uint64_t(at_ < size_ ? data_[at_] : 0) << count_;
@@ -418,7 +432,7 @@ class BlockWalker {
   // The next symbol of `table`, or -1 for a code it does not hold.
   int decode(const Table& table) {
     if (count_ < unsigned(kBits)) refill();
-    const uint16_t entry = table[bits_ & ((1u << kBits) - 1)];
+    const uint16_t entry = table.entries[bits_ & table.mask];
     const unsigned length = entry >> 9;
     if (!length) return -1;
     bits_ >>= length;
@@ -429,8 +443,8 @@ class BlockWalker {
   // The canonical code of `lengths` (0: no code) as a table; false for
   // lengths that give more codes than there is room for.
   static bool build(const uint8_t* lengths, int n, Table& table) {
-    int counts[kBits + 1] = {}, next[kBits + 1] = {};
-    for (int i = 0; i < n; ++i) ++counts[lengths[i]];
+    int counts[kBits + 1] = {}, next[kBits + 1] = {}, longest = 1;
+    for (int i = 0; i < n; ++i) ++counts[lengths[i]], longest = std::max<int>(longest, lengths[i]);
     counts[0] = 0;
     int room = 1;
     for (int l = 1; l <= kBits; ++l) {
@@ -438,13 +452,15 @@ class BlockWalker {
       if (room < 0) return false;
       next[l] = l == 1 ? 0 : (next[l - 1] + counts[l - 1]) << 1;
     }
-    table.assign(size_t(1) << kBits, 0);
+    // The longest code's bits index the table (small codes, small tables).
+    table.entries.assign(size_t(1) << longest, 0);
+    table.mask = (uint64_t(1) << longest) - 1;
     for (int symbol = 0; symbol < n; ++symbol) {
       const int l = lengths[symbol];
       if (!l) continue;
       unsigned code = unsigned(next[l]++), reversed = 0;
       for (int b = 0; b < l; ++b) reversed |= ((code >> b) & 1u) << (l - 1 - b);
-      for (unsigned i = reversed; i < (1u << kBits); i += 1u << l) table[i] = uint16_t(symbol | l << 9);
+      for (unsigned i = reversed; i < (1u << longest); i += 1u << l) table.entries[i] = uint16_t(symbol | l << 9);
     }
     return true;
   }

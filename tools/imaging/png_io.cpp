@@ -495,21 +495,68 @@ class BlockWalker {
     }
     return build(all, lengths, lengths_) && build(all + lengths, distances, distances_);
   }
-  // The codes of one block up to its end code.
+  // The codes of one block up to its end code: in a loop of its own on a
+  // 32-bit buffer in locals (the hot loop of the walk).
   bool skip_codes(const Table& lengths, const Table& distances) {
     static const uint8_t kLengthBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    const uint8_t* const data = data_;
+    const size_t size = size_;
+    const unsigned long long start = position();
+    size_t at = size_t(start / 8);
+    uint32_t bits = 0;
+    unsigned count = 0;
+    auto refill = [&] {
+      if (at + 4 <= size) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        bits |= word << count;
+        at += (31 - count) >> 3;
+        count |= 24;
+        return;
+      }
+      while (count <= 24) {
+        bits |= uint32_t(at < size ? data[at] : 0) << count;
+        ++at;
+        count += 8;
+      }
+    };
+    auto drop = [&](unsigned n) {
+      if (count < n) refill();
+      bits >>= n;
+      count -= n;
+    };
+    drop(unsigned(start % 8));
+    const uint16_t *lit = lengths.entries.data(), *dist = distances.entries.data();
+    const uint32_t lit_mask = uint32_t(lengths.mask), dist_mask = uint32_t(distances.mask);
+    bool ok = true;
     for (;;) {
-      const int symbol = decode(lengths);
-      if (symbol < 0 || symbol > 285) return false;
-      if (symbol < 256) continue;
-      if (symbol == 256) return true;
-      take(kLengthBits[symbol - 257]);
-      const int distance = decode(distances);
-      if (distance < 0 || distance > 29) return false;
-      take(distance < 4 ? 0 : unsigned(distance / 2 - 1));
-      if (at_ > size_ + 16) return false;  // far past the end: damaged
+      if (count < 15) refill();
+      const unsigned entry = lit[bits & lit_mask], length = entry >> 9, symbol = entry & 0x1FF;
+      bits >>= length;
+      count -= length;
+      if (symbol < 256 && length) continue;
+      if (symbol == 256 && length) break;
+      if (!length || symbol > 285 || at > size + 16) {
+        ok = false;  // no such code, or far past the end: damaged
+        break;
+      }
+      drop(kLengthBits[symbol - 257]);
+      if (count < 15) refill();
+      const unsigned d = dist[bits & dist_mask], d_length = d >> 9, distance = d & 0x1FF;
+      if (!d_length || distance > 29) {
+        ok = false;
+        break;
+      }
+      bits >>= d_length;
+      count -= d_length;
+      drop(distance < 4 ? 0 : distance / 2 - 1);
     }
+    // Back to the class's buffer at the bit reached.
+    const unsigned long long end = (unsigned long long)at * 8 - count;
+    seek(size_t(end / 8));
+    take(unsigned(end % 8));
+    return ok;
   }
 
   const uint8_t* data_;

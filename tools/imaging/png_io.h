@@ -93,19 +93,17 @@ int exif_orientation(const uint8_t* data, size_t size);
 struct PngOptions {
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int compression = 6;
+  // A higher level for dense data (compressing 12 times over or more, as
+  // flat colour and transparency do) and for images of at most 128 KiB of
+  // data, or 0: the level alone. Each strip takes it when the strips
+  // before it were dense (the first: when it proves dense at the level).
+  int dense_compression = 0;
   int threads = 1;
   std::string icc;  // an ICC profile to embed (iCCP), or none
   Density density;  // a pHYs chunk when given
-  // The rows may be overwritten: a one-thread encoder filters them in place
-  // rather than in a second image's worth of memory.
-  bool consume_rows = false;
   // Samples a pixel of the rows given: 4 (RGBA) or 1 (grey, of any
   // channels: R, G and B equal, alpha the maximum).
   int samples = 4;
-  // Bytes before the first row that consume_rows lets the encoder write
-  // too: rows filtered in place that are longer than the rows given (a
-  // filter byte on each) fit when this is height times the difference.
-  size_t room_before = 0;
 };
 
 // The destination of a PNG, checked when it is opened, before any work:
@@ -126,11 +124,19 @@ class OutputFile {
   bool is_stdout() const { return fd_ == 1; }
   const std::string& path() const { return path_; }
 
-  // Writes height rows of width RGBA pixels (or grey ones, options.samples;
-  // uint8_t samples for depth 8, host-order uint16_t for depth 16), row y at
-  // first_row + y * stride bytes,
-  // as a PNG of options.channels channels (grey is the luma of R, G and B,
-  // which is R itself where they are equal) and puts the file in place.
+  // Takes one row of the image, in order from the top.
+  using RowSink = std::function<void(const uint8_t* row)>;
+  // Writes a PNG of options.channels channels from height rows of width
+  // RGBA pixels (or grey ones, options.samples; uint8_t samples for depth
+  // 8, host-order uint16_t for depth 16; grey is the luma of R, G and B,
+  // which is R itself where they are equal) that `produce` hands to the
+  // sink it is given, and puts the file in place. The rows are filtered and
+  // compressed as they arrive, in strips on options.threads threads: the
+  // image is never held. A pixel of alpha 0 is written with colour 0. An
+  // exception from `produce` leaves no file.
+  void write_png(int width, int height, int depth, const PngOptions& options,
+                 const std::function<void(const RowSink&)>& produce);
+  // The same from rows in memory, row y at first_row + y * stride bytes.
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
                  const PngOptions& options);
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride) {

@@ -9,8 +9,13 @@ command that reads the PNG, resizes it and writes a PNG), in one sitting:
   Triangle, texelkit's lanczos3 against Pillow's LANCZOS and ImageMagick's
   default (-resize without -filter);
 - on one CPU (every side pinned to it, texelkit --threads 1, ImageMagick
-  MAGICK_THREAD_LIMIT=1) and on all CPUs, each the median of --reps runs
-  after one untimed run, the sides' order alternating from case to case;
+  MAGICK_THREAD_LIMIT=1) and on all CPUs. The three sides take turns run by
+  run (each round in another order), so that a change of the machine's
+  load falls on all of them alike: a first round of one run each, then,
+  for each side whose first run took less than --long seconds, --reps more
+  runs whose median is its figure (the first run untimed); a longer first
+  run is the side's one run, so that a sitting stays within the hour. The
+  load average is sampled at every case;
   the peak resident memory (from /usr/bin/time) of the one-CPU runs, the
   output files' sizes (each side's default deflate level: 6 for Pillow and
   texelkit's 8-bit outputs, 1 for its 16-bit ones, ImageMagick's own);
@@ -71,6 +76,23 @@ def timed(side, args, c, one_cpu):
     return seconds, peak
 
 
+def interleaved(args, sides, commands, one_cpu, turn):
+    """Each side's timed runs (seconds, peak KiB) and the sides whose first
+    run was short (their figures the later runs'), the sides by turns: a
+    first round, then --reps rounds of the sides whose first run was short,
+    each round's order rotated."""
+    def order(k, among):
+        k %= len(among)
+        return among[k:] + among[:k]
+    first = {s: timed(s, args, commands[s], one_cpu) for s in order(turn, sides)}
+    short = [] if args.quick else [s for s in sides if first[s][0] < args.long]
+    runs = {s: [] if s in short else [first[s]] for s in sides}
+    for k in range(args.reps if short else 0):
+        for s in order(turn + k + 1, short):
+            runs[s].append(timed(s, args, commands[s], one_cpu))
+    return runs, short
+
+
 def premultiplied(path):
     # Pillow reads a 16-bit RGB PNG as its high bytes: within a code of the
     # value / 257.
@@ -90,7 +112,9 @@ def main():
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--readme")
     parser.add_argument("--command", default="bench/resize/run.sh")
-    parser.add_argument("--quick", action="store_true", help="one run a case, no untimed run")
+    parser.add_argument("--long", type=float, default=3.0,
+                        help="seconds of a first run from which it is the side's one run")
+    parser.add_argument("--quick", action="store_true", help="one run a case and side")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     sides = ["texelkit", "Pillow", "ImageMagick"]
@@ -100,23 +124,21 @@ def main():
         for op, factor in OPERATIONS:
             cases.append((label, name, w0, h0, op, max(1, round(w0 * factor)), max(1, round(h0 * factor))))
     cases.append(("photo", "large.png", 4000, 3000, "to 8000x6000", 8000, 6000))
-    load_before = os.getloadavg()
+    loads = [os.getloadavg()[0]]
     rows = []
     for label, name, w0, h0, op, w, h in cases:
         src = os.path.join(args.images, name)
         for filt in FILTERS:
             row = {"case": "%s %dx%d %s (%dx%d)" % (label, w0, h0, op, w, h), "filter": filt[0]}
             outs = {s: os.path.join(args.work, "out-%s.png" % s) for s in sides}
-            order = sides if len(rows) % 2 == 0 else sides[::-1]
             for one_cpu in (True, False):
-                for s in order:
-                    c = command(s, args, src, outs[s], w, h, filt, one_cpu)
-                    if not args.quick:
-                        timed(s, args, c, one_cpu)
-                    runs = [timed(s, args, c, one_cpu) for _ in range(args.reps)]
-                    row[(s, one_cpu)] = statistics.median(r[0] for r in runs) * 1e3
+                commands = {s: command(s, args, src, outs[s], w, h, filt, one_cpu) for s in sides}
+                runs, short = interleaved(args, sides, commands, one_cpu, len(rows))
+                for s in sides:
+                    row[(s, one_cpu)] = statistics.median(r[0] for r in runs[s]) * 1e3
+                    row[(s, one_cpu, "one run")] = s not in short and not args.quick
                     if one_cpu:
-                        row[(s, "peak")] = max(r[1] for r in runs) / 1024
+                        row[(s, "peak")] = max(r[1] for r in runs[s]) / 1024
                 row["bytes"] = {s: os.path.getsize(outs[s]) / 1024 for s in sides}
             ours = premultiplied(outs["texelkit"])
             for s in ("Pillow", "ImageMagick"):
@@ -125,8 +147,8 @@ def main():
                 del d
             del ours
             rows.append(row)
-            print("resize_bench: %s %s done" % (row["case"], filt[0]), file=sys.stderr)
-    load_after = os.getloadavg()
+            loads.append(os.getloadavg()[0])
+            print("resize_bench: %s %s done (load %.1f)" % (row["case"], filt[0], loads[-1]), file=sys.stderr)
 
     def ms(v):
         return "%.0f" % v if v >= 100 else "%.1f" % v
@@ -139,18 +161,24 @@ def main():
     ]
     for r in rows:
         cells = [r["case"], r["filter"]]
-        cells += [ms(r[(s, True)]) for s in sides] + [ms(r[(s, False)]) for s in sides]
+        cells += [ms(r[(s, one)]) + ("*" if r[(s, one, "one run")] else "")
+                  for one in (True, False) for s in sides]
         cells.append(" / ".join("%.0f" % r[(s, "peak")] for s in sides))
         cells.append(" / ".join("%.0f" % r["bytes"][s] for s in sides))
         cells += [r["vs Pillow"], r["vs ImageMagick"]]
         lines.append("| " + " | ".join(cells) + " |")
     pil = __import__("PIL").__version__
     magick = subprocess.run([args.convert, "-version"], capture_output=True, text=True).stdout.split("\n")[0]
-    note = ("End-to-end times in ms (PNG in, resize, PNG out), medians of %d run%s%s, measured by `%s` on %d CPUs "
-            "(one-CPU figures on CPU %d) while other builds shared the machine (load average %.1f before, %.1f "
-            "after). Peers: Pillow %s, %s. Differences are in 8-bit codes of premultiplied colour and alpha." % (
-                args.reps, "s" if args.reps > 1 else "", "" if args.quick else " after one untimed run",
-                args.command, os.cpu_count(), args.cpu, load_before[0], load_after[0], pil,
+    if args.quick:
+        runs = "single runs"
+    else:
+        runs = ("medians of %d runs after an untimed one where a side's first run took less than %g s, else "
+                "that one run (marked *); the sides run by turns, in another order each round" % (args.reps, args.long))
+    note = ("End-to-end times in ms (PNG in, resize, PNG out), %s, measured by `%s` on %d CPUs "
+            "(one-CPU figures on CPU %d) while other work shared the machine (load average %.1f at the start, "
+            "%.1f at the end, from %.1f to %.1f at the cases' ends). Peers: Pillow %s, %s. Differences are in 8-bit "
+            "codes of premultiplied colour and alpha." % (
+                runs, args.command, os.cpu_count(), args.cpu, loads[0], loads[-1], min(loads), max(loads), pil,
                 magick.replace("Version: ", "")))
     table = note + "\n\n" + "\n".join(lines) + "\n"
     with open(args.markdown, "w") as f:

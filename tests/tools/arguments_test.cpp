@@ -77,8 +77,6 @@ const Case kCases[] = {
     {"resample", {"IN", "OUT", "--scale", "100000"}, 2, "larger than 32768"},
     {"resample", {"IN", "OUT", "--scale", "0x10"}, 2, "--scale needs a positive number"},
     {"resample", {"IN", "OUT", "--scale", "inf"}, 2, "--scale needs a positive number"},
-    {"resample", {"IN", "OUT", "--scale", "8000"}, 2, "--scale 8000: a 4x4 PNG image resized to 32000x32000 needs"},
-    {"resample", {"IN", "OUT", "--size", "30000x30000"}, 2, "--size 30000x30000: a 4x4 PNG image resized to"},
     {"resample", {"WIDE", "OUT"}, 1, "is larger than the output's 32768 pixels a side: give --scale or --size"},
     {"resample", {"IN", "OUT", "--channels", "cmyk"}, 2, "--channels needs gray, gray-alpha, rgb or rgba"},
     {"resample", {"IN", "OUT", "--quality", "0"}, 2, "--quality needs a JPEG quality from 1 to 100"},

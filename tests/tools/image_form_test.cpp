@@ -95,6 +95,40 @@ TEST(ImageForm, PaletteWithTransparencyBecomesRgba) {
                                             0x40, 0x50, 0x60, 0x80}));
 }
 
+// A tRNS colour on grey and RGB images, at 8 and 16 bits: the pixels of
+// that colour come out transparent, the others opaque and as they went in
+// (colour kept as stored), the output with an alpha channel.
+TEST(ImageForm, TransparentColourBecomesAlpha) {
+  ScratchDir dir;
+  const int w = 7, h = 3, key_pixel = 9;
+  for (int depth : {8, 16})
+    for (int type : {0, 2}) {
+      const int channels = type == 0 ? 1 : 3;
+      std::string rows = samples(w, h, channels, depth);
+      std::string trns;  // each channel's value at the file's depth, in two bytes
+      for (int c = 0; c < channels; ++c) {
+        unsigned v = sample(rows, channels, depth, key_pixel, c) / (depth == 8 ? 257 : 1);
+        trns += {char(v >> 8), char(v & 0xFF)};
+      }
+      write_file(dir.path("in.png"), with_chunk(png_bytes(w, h, depth, type, rows), "tRNS", trns));
+      resample(dir.path("in.png"), dir.path("out.png"), {"--alpha", "stored"});
+      std::string file = read_file(dir.path("out.png"));
+      EXPECT_EQ(int(file[24]), depth) << "type " << type;
+      EXPECT_EQ(int(file[25]), type + 4) << "depth " << depth;
+      Pixels out = load(dir.path("out.png"));
+      for (int i = 0; i < w * h; ++i) {
+        bool keyed = true;
+        for (int c = 0; c < channels; ++c)
+          keyed = keyed && sample(rows, channels, depth, i, c) == sample(rows, channels, depth, key_pixel, c);
+        for (int c = keyed ? 3 : 0; c < 4; ++c) {  // a transparent pixel's colour is no part of it
+          unsigned expected = c == 3 ? (keyed ? 0 : 65535) : sample(rows, channels, depth, i, channels == 1 ? 0 : c);
+          ASSERT_EQ(out.rgba[size_t(i) * 4 + c], expected)
+              << "depth " << depth << " type " << type << " pixel " << i << " channel " << c;
+        }
+      }
+    }
+}
+
 // --channels and --depth choose other forms: grey is the BT.601 luma;
 // --depth up gives code x 257, down the nearest 8-bit code (the store's
 // code table is that of the input's depth either way).
@@ -255,6 +289,35 @@ TEST(ImageForm, AppliesTheExifOrientation) {
       stored_of(6, 24, 16, x, y, sx, sy);
       for (int c = 0; c < 4; ++c) ASSERT_EQ(turned.at(x, y)[c], stored.at(sx, sy)[c]) << x << ", " << y;
     }
+}
+
+// A JPEG's rows, grey and RGB, come in their places: rows of a vertical
+// ramp (5 codes a row), tall enough for the resize to store them in
+// several batches (16 rows each on one thread), kept at scale 1 within the
+// codes a JPEG at quality 100 allows, far below the ramp's step.
+TEST(ImageForm, JpegRowsComeInTheirPlaces) {
+  ScratchDir dir;
+  const int w = 8, h = 48;
+  for (int channels : {1, 3}) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t ramp = uint8_t(10 + 5 * y);
+        if (channels == 1) pixels.push_back(ramp);
+        else pixels.insert(pixels.end(), {ramp, uint8_t(255 - ramp), 128});
+      }
+    write_file(dir.path("in.jpg"), jpeg_bytes(w, h, channels, pixels, 100));
+    resample(dir.path("in.jpg"), dir.path("out.png"), {"--filter", "bilinear", "--size", "8x48", "--threads", "1"});
+    Pixels out = load(dir.path("out.png"));
+    ASSERT_EQ(out.height, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int expected = pixels[(size_t(y) * w + x) * channels + (channels == 1 ? 0 : c)];
+          ASSERT_LE(std::abs(int(out.at(x, y)[c] / 257) - expected), 2)
+              << "channels " << channels << " pixel (" << x << ", " << y << ") channel " << c;
+        }
+  }
 }
 
 }  // namespace

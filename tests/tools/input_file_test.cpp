@@ -123,27 +123,15 @@ TEST(DamagedInput, BoundsComeBeforeMemory) {
       {png_bytes(9000, 9000, 8, 2, ""), {"--max-pixels", "1000000"}, "more than the limit of 1000000"},
       {big_jpeg, {}, "corrupt JPEG: truncated at byte"},
   };
-  // The tool's peak resident memory from GNU time, which starts it from a
-  // process of its own size (a child of this one would count this one's).
-  // A library preloaded into the tool (the suite's checked and bitcode
-  // runs) is given to it alone: time and env are 64-bit programs.
-  ScratchDir report;
-  const char* preload_set = std::getenv("LD_PRELOAD");
-  const std::string preload = preload_set ? preload_set : "";
   for (const Case& c : cases) {
     write_file(dir.path("in"), c.bytes);
-    std::vector<std::string> args{"-f", "%M", "-o", report.path("peak")};
-    if (!preload.empty()) args.insert(args.end(), {"/usr/bin/env", "LD_PRELOAD=" + preload});
-    args.insert(args.end(), {TK_RESAMPLE, dir.path("in"), dir.path("out.png")});
+    std::vector<std::string> args{dir.path("in"), dir.path("out.png")};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    unsetenv("LD_PRELOAD");
-    RunResult run = run_tool("/usr/bin/time", args);
-    if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
+    long kib = 0;
+    RunResult run = run_tool_measured(TK_RESAMPLE, args, kib);
     expect_one_line(run, c.message);
-    std::string peak = read_file(report.path("peak"));
-    long kib = std::atol(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1).c_str());
     // The storage of a 9000 x 9000 image alone is 309 MiB.
-    EXPECT_GT(kib, 0) << peak;
+    EXPECT_GT(kib, 0);
     EXPECT_LT(kib, 96 << 10) << run.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in"});
   }

@@ -155,29 +155,110 @@ TEST(OutputFile, AFullDeviceIsNamedAsSuch) {
   }
 }
 
-// The image data compressed in strips on several threads is one valid
-// stream: the tool's own reader (which checks every CRC and the zlib
-// checksum) and stb decode it to what one thread writes.
+// The image data compressed in strips (about 2 MiB of rows each, so three
+// here) on one thread and on several is one valid stream: the tool's own
+// reader (which checks every CRC and the zlib checksum) and stb decode it
+// to the rows given, at the default level and at level 0 (stored blocks).
+// Two images: varied rows, and equal rows each halving
+// across (the average filter's best case, which filters a strip's first
+// row against the row above it).
 TEST(OutputFile, StripsCompressedOnThreadsJoinIntoOneValidStream) {
+  for (bool halving : {false, true}) {
   ScratchDir dir;
+  const int width = 700, height = 1600;
   std::string rows;
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 40; ++x) rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
-  write_file(dir.path("in.png"), png_bytes(40, 300, 8, 6, rows));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const char half = char(255 >> (x % 8));
+      if (halving) rows += {half, half, half, half};
+      else rows += {char(x * y), char(x + 3 * y), char((x ^ y) * 7), char(255 - (x + y) % 64)};
+    }
+  write_file(dir.path("in.png"), png_bytes(width, height, 8, 6, rows));
   for (const char* threads : {"1", "4"})
     ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path(std::string("t") + threads + ".png"), "--threads",
                                      threads, "--alpha", "stored"})
                   .exit_code,
               0);
+  // Level 0: stored blocks.
+  ASSERT_EQ(run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("stored.png"), "--threads", "2", "--alpha", "stored",
+                                   "--compression", "0"})
+                .exit_code,
+            0);
   RunResult again = run_tool(TK_RESAMPLE, {dir.path("t4.png"), dir.path("again.png"), "--alpha", "stored"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
-  Png one, four, reread;
+  RunResult stored_again = run_tool(TK_RESAMPLE, {dir.path("stored.png"), dir.path("stored-again.png")});
+  ASSERT_EQ(stored_again.exit_code, 0) << stored_again.err;
+  Png one, four, reread, stored;
   ASSERT_TRUE(load_png(dir.path("t1.png"), one));
   ASSERT_TRUE(load_png(dir.path("t4.png"), four));
   ASSERT_TRUE(load_png(dir.path("again.png"), reread));
+  ASSERT_TRUE(load_png(dir.path("stored.png"), stored));
+  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows) << (halving ? "halving" : "varied");
   EXPECT_EQ(four.rgba, one.rgba);
   EXPECT_EQ(reread.rgba, one.rgba);
-  EXPECT_EQ(std::string(one.rgba.begin(), one.rgba.end()), rows);
+  EXPECT_EQ(stored.rgba, one.rgba);
+  }
+}
+
+// The rows go to the file as they are made: magnifying 4x4 pixels to
+// 6000x6000 (137 MiB as 8-bit RGBA, twice that at 16 bits) takes a few MiB
+// of image memory (some 20 MiB in all), whether the source streams
+// through (RGB) or is held (RGBA).
+TEST(OutputFile, RowsGoToTheFileAsTheyAreMade) {
+  ScratchDir dir;
+  for (int colour_type : {2, 6}) {
+    std::string rows;
+    for (int i = 0; i < 16; ++i) {
+      rows += {char(16 * i), char(255 - 9 * i), char(i * i)};
+      if (colour_type == 6) rows += char(255 - 4 * i);
+    }
+    write_file(dir.path("in.png"), png_bytes(4, 4, 8, colour_type, rows));
+    long kib = 0;
+    RunResult run = run_tool_measured(
+        TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--size", "6000x6000", "--threads", "2"}, kib);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_GT(kib, 0);
+    EXPECT_LT(kib, 80 << 10) << "colour type " << colour_type;
+    EXPECT_TRUE(is_png_of(dir.path("out.png"), 6000, 6000));
+  }
+}
+
+// A pixel of alpha 0 is written with colour 0 (its colour carries
+// nothing); every other pixel as it was, at 8 and 16 bits, grey and colour.
+TEST(OutputFile, APixelOfAlphaZeroIsWrittenWithColourZero) {
+  ScratchDir dir;
+  const int width = 7, height = 5;
+  for (int colour_type : {4, 6})
+    for (int depth : {8, 16}) {
+      const int channels = colour_type == 4 ? 2 : 4, bytes = depth / 8;
+      std::string rows;
+      std::vector<uint16_t> expected;
+      for (int i = 0; i < width * height; ++i) {
+        const unsigned alpha = i % 3 == 0 ? 0 : i % 3 == 1 ? 65535 : 1000 + 900 * i;
+        const unsigned colour = 40 * i + 777 * i * (i % 5) + 13;
+        for (int c = 0; c < channels; ++c) {
+          unsigned v = (c + 1 == channels ? alpha : colour * (c + 1)) & 0xFFFF;
+          if (depth == 8) v >>= 8;
+          if (bytes == 2) rows += char(v >> 8);
+          rows += char(v);
+        }
+        // As RGBA at 16 bits (stb scales 8-bit codes by 257).
+        const unsigned scale = depth == 8 ? 257 : 1, a = (depth == 8 ? alpha >> 8 : alpha) * scale;
+        for (int c = 0; c < 3; ++c) {
+          unsigned v = ((colour * (channels == 2 ? 1 : c + 1)) & 0xFFFF) >> (depth == 8 ? 8 : 0);
+          expected.push_back(uint16_t(a == 0 ? 0 : v * scale));
+        }
+        expected.push_back(uint16_t(a));
+      }
+      write_file(dir.path("in.png"), png_bytes(width, height, depth, colour_type, rows));
+      RunResult run = run_tool(TK_RESAMPLE, {dir.path("in.png"), dir.path("out.png"), "--alpha", "stored",
+                                             "--filter", "nearest"});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      int w = 0, h = 0;
+      std::vector<uint16_t> rgba;
+      ASSERT_TRUE(load_png16(dir.path("out.png"), w, h, rgba));
+      EXPECT_EQ(rgba, expected) << "colour type " << colour_type << ", depth " << depth;
+    }
 }
 
 // Damaged or oversized inputs: the reason names the format, and nothing is
@@ -194,10 +275,11 @@ TEST(InputFile, NamesTheFormatAndTheReason) {
   bad_crc[idat_crc_offset(png)] ^= 1;
   bad_ihdr_crc[29] ^= 1;  // the IHDR CRC
   bad_data[idat_data_offset() + 2] ^= 0x55;
-  // Headers claiming 100000 x 100000 and 20000 x 20000 RGB pixels (stored
+  // Headers claiming 100000 x 100000 and 20000 x 20100 RGB pixels (stored
   // in 4 bytes: alpha would take 8), with valid CRCs; the linear filter
   // holds the whole source (the kernels take an RGB image's rows as they
-  // arrive).
+  // arrive), the second within the cap but for the band of output rows
+  // (64 rows on one thread).
   std::string huge = png_bytes(100000, 100000, 8, 2, "");
   const std::vector<std::string> raised = {"--max-pixels", "100000000000", "--filter", "linear"};
   const Case cases[] = {
@@ -206,8 +288,9 @@ TEST(InputFile, NamesTheFormatAndTheReason) {
       {"compressed data", bad_data, {"corrupt PNG"}, {}},
       {"cut", png.substr(0, png.size() - 20), {"corrupt PNG: truncated at byte " + std::to_string(png.size() - 20)}, {}},
       {"huge", huge, {"a 100000x100000 PNG image needs 38147 MiB", "more than the cap of 1536 MiB"}, raised},
-      {"huge with its output", png_bytes(20000, 20000, 8, 2, ""),
-       {"a 20000x20000 PNG image resized to 20000x20000 needs 3052 MiB", "more than the cap of 1536 MiB"}, raised},
+      {"huge with its output", png_bytes(20000, 20100, 8, 2, ""),
+       {"a 20000x20100 PNG image resized to 20000x20100 needs 1538 MiB", "more than the cap of 1536 MiB"},
+       {"--max-pixels", "100000000000", "--filter", "linear", "--threads", "1"}},
       {"over the pixel limit", png_bytes(20000, 20000, 8, 6, ""),
        {"a 20000x20000 PNG image has 400000000 pixels, more than the limit of 89478485"}, {}},
       {"JPEG", std::string("\xFF\xD8\xFF\xE0") + "garbage", {"corrupt JPEG: truncated at byte 11"}, {}},

@@ -295,7 +295,8 @@ std::string kind_png(Kind kind, const Png& image) {
 }
 
 // Each output pixel, premultiplied, within 1 code of the kernel's sum over
-// the premultiplied input (saturated to the codes), magnified and reduced.
+// the premultiplied input (saturated to the codes), and its colour as
+// written within 1 code of that sum over alpha, magnified and reduced.
 // Bilinear rounds an opaque image's rows to codes after the pass across:
 // half a code there and half a code at the end, no more than 1 code in all
 // with weights that are never negative. The largest difference is printed.
@@ -342,6 +343,12 @@ TEST_P(SeparableKernel, MatchesTheKernelReference) {
           double got = ch == 3 ? o[3] : o[ch] * o[3] / 255.0;
           ASSERT_NEAR(got, expected, bound) << kind_name(kind) << " pixel (" << ox << ", " << oy << ") channel " << ch;
           largest = std::max(largest, std::fabs(got - expected));
+          // A translucent pixel's colour as written, over its alpha, is
+          // within 1 code too (faint pixels keep their colour); alpha 0
+          // is written with colour 0.
+          if (ch < 3 && alpha > 0 && o[3] > 0)
+            ASSERT_NEAR(o[ch], std::min(1.0, std::max(0.0, sum / alpha)) * 255, bound)
+                << kind_name(kind) << " pixel (" << ox << ", " << oy << ") channel " << ch << " over alpha";
         }
       }
     }

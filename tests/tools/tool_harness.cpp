@@ -56,6 +56,27 @@ RunResult run_tool(const std::string& binary, const std::vector<std::string>& ar
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, stdout_path.empty() ? read_file(out) : "", read_file(err)};
 }
 
+RunResult run_tool_measured(const std::string& binary, const std::vector<std::string>& args, long& peak_kib) {
+  // GNU time starts the tool from a process of its own size (a child of
+  // this one would count this one's memory). A library preloaded into the
+  // tool (the suite's checked and bitcode runs) is given to it alone: time
+  // and env are 64-bit programs.
+  ScratchDir report;
+  const char* preload_set = std::getenv("LD_PRELOAD");
+  const std::string preload = preload_set ? preload_set : "";
+  std::vector<std::string> timed{"-f", "%M", "-o", report.path("peak")};
+  if (!preload.empty()) timed.insert(timed.end(), {"/usr/bin/env", "LD_PRELOAD=" + preload});
+  timed.push_back(binary);
+  timed.insert(timed.end(), args.begin(), args.end());
+  unsetenv("LD_PRELOAD");
+  RunResult run = run_tool("/usr/bin/time", timed);
+  if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
+  // The last line: time reports an unclean exit on a line before it.
+  std::string peak = read_file(report.path("peak"));
+  peak_kib = peak.size() < 2 ? 0 : std::atol(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1).c_str());
+  return run;
+}
+
 Child start_tool(const std::string& binary, const std::vector<std::string>& args, const std::string& stderr_path) {
   int fds[2];
   if (pipe(fds) != 0) return {};

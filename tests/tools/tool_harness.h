@@ -17,6 +17,10 @@ struct RunResult {
 RunResult run_tool(const std::string& binary, const std::vector<std::string>& args,
                    const std::string& stdin_path = "", const std::string& stdout_path = "");
 
+// run_tool under GNU time: peak_kib is the tool's peak resident memory in
+// KiB (0 when time gave none).
+RunResult run_tool_measured(const std::string& binary, const std::vector<std::string>& args, long& peak_kib);
+
 // A tool started with a pipe to its standard input and left running.
 struct Child {
   int pid = -1;

@@ -11,11 +11,10 @@ namespace tkimg {
 
 void TexelImage::FreeTexels::operator()(uint8_t* p) const { std::free(p); }
 
-TexelImage::TexelImage(const Format& format, int width, int height, size_t room_before)
-    : format_(format), width_(width), height_(height), row_bytes_(size_t(width) * format.bytes),
-      room_before_((room_before + 15) & ~size_t(15)) {
+TexelImage::TexelImage(const Format& format, int width, int height)
+    : format_(format), width_(width), height_(height), row_bytes_(size_t(width) * format.bytes) {
   // 16-byte texels are read and written with aligned vector accesses.
-  size_t bytes = storage_bytes(format, width, height) + room_before_;
+  size_t bytes = storage_bytes(format, width, height);
   // Large images on huge pages where the system offers them: a fraction of
   // the page faults that first touching the texels costs otherwise.
   constexpr size_t kHugePage = 2 << 20;
@@ -28,7 +27,7 @@ TexelImage::TexelImage(const Format& format, int width, int height, size_t room_
   }
   if (!texels_) throw io_error("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " " +
                                format.name + " image");
-  first_ = texels_.get() + room_before_;
+  first_ = texels_.get();
 
   descriptor_.reset(new ImageDescriptor);
   std::memset(descriptor_.get(), 0, sizeof(ImageDescriptor));

@@ -11,10 +11,9 @@ namespace tkimg {
 
 class TexelImage {
  public:
-  // The texels start undefined, with at least room_before writable bytes
-  // before them (room_before()). Throws io_error when the storage cannot be
+  // The texels start undefined. Throws io_error when the storage cannot be
   // allocated.
-  TexelImage(const Format& format, int width, int height, size_t room_before = 0);
+  TexelImage(const Format& format, int width, int height);
 
   const Format& format() const { return format_; }
   int width() const { return width_; }
@@ -22,7 +21,6 @@ class TexelImage {
   const ImageDescriptor* descriptor() const { return descriptor_.get(); }
   const void* base() const { return first_; }
   size_t row_bytes() const { return row_bytes_; }
-  size_t room_before() const { return room_before_; }
   uint8_t* texel(int x, int y) { return first_ + size_t(y) * row_bytes_ + size_t(x) * format_.bytes; }
   const uint8_t* texel(int x, int y) const { return first_ + size_t(y) * row_bytes_ + size_t(x) * format_.bytes; }
   // The bytes the texels of a width x height image take.
@@ -40,7 +38,6 @@ class TexelImage {
   const Format& format_;
   int width_, height_;
   size_t row_bytes_;
-  size_t room_before_;
   std::unique_ptr<uint8_t[], FreeTexels> texels_;  // the allocation
   uint8_t* first_;                                 // its first texel
   std::unique_ptr<ImageDescriptor> descriptor_;

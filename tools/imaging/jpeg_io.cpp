@@ -135,7 +135,7 @@ void ImageReader::open_jpeg() {
   check_pixels();
 }
 
-void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)>& row, bool grey) {
+void ImageReader::read_jpeg(int batch, const Rows& rows, bool grey) {
   Jpeg& j = *jpeg_;
   jpeg_decompress_struct& info = j.info;
   info.out_color_space = j.cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
@@ -149,21 +149,36 @@ void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)
   }
   if (!ok) fail(std::string("corrupt JPEG: ") + j.errors.message);
   const int width = header_.width, height = header_.height;
-  std::vector<JOCTET> samples(size_t(width) * (grey ? 1 : 4));
-  JSAMPROW rows[1] = {samples.data()};
-  // The row callback runs between libjpeg calls, so that a C++ exception
+  // libjpeg writes the rows into the batch itself, several a call.
+  const size_t row_bytes = size_t(width) * (grey ? 1 : 4);
+  std::vector<JOCTET> samples(row_bytes * batch);
+  std::vector<JSAMPROW> pointers(batch);
+  for (int i = 0; i < batch; ++i) pointers[i] = samples.data() + size_t(i) * row_bytes;
+  // The rows callback runs between libjpeg calls, so that a C++ exception
   // from it crosses no libjpeg frame.
-  for (int y = 0; y < height && ok; ++y) {
-    ok = false;
-    if (setjmp(j.errors.jump) == 0) {
-      jpeg_read_scanlines(&j.info, rows, 1);
-      ok = true;
+  for (int first = 0; first < height && ok; first += batch) {
+    const int count = std::min(batch, height - first);
+    for (int done = 0; done < count && ok;) {
+      JDIMENSION got = 0;
+      ok = false;
+      if (setjmp(j.errors.jump) == 0) {
+        got = jpeg_read_scanlines(&j.info, pointers.data() + done, JDIMENSION(count - done));
+        ok = true;
+      }
+      if (!ok) break;
+      if (got == 0) {
+        // Only a suspending source returns no row; this one never does.
+        std::snprintf(j.errors.message, sizeof j.errors.message, "no rows after row %d", first + done);
+        ok = false;
+        break;
+      }
+      done += int(got);
     }
     if (!ok) break;
     if (j.cmyk) {
       // CMYK to RGB: each colour channel times the black one (values as
       // stored when inverted, else their complements).
-      for (JOCTET* p = samples.data(); p != samples.data() + samples.size(); p += 4) {
+      for (JOCTET* p = samples.data(); p != samples.data() + row_bytes * count; p += 4) {
         int k = j.inverted ? p[3] : 255 - p[3];
         for (int c = 0; c < 3; ++c) {
           int v = j.inverted ? p[c] : 255 - p[c];
@@ -172,7 +187,7 @@ void ImageReader::read_jpeg(const std::function<void(int y, const void* samples)
         p[3] = 255;
       }
     }
-    row(y, samples.data());
+    rows(first, count, samples.data(), row_bytes);
   }
   if (ok) {
     ok = false;

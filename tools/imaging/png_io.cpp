@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "imaging/failure.h"
@@ -186,55 +188,104 @@ ImageReader::~ImageReader() {
   if (close_file_) std::fclose(input_.file);
 }
 
-void ImageReader::read(const std::function<void(int y, const void* samples)>& row, bool grey) {
+void ImageReader::read(int batch, const Rows& rows, bool grey) {
   grey = grey && header_.channels == 1;
-  if (jpeg_) read_jpeg(row, grey);
-  else read_png(row, grey);
+  batch = std::max(1, std::min(batch, header_.height));
+  if (jpeg_) read_jpeg(batch, rows, grey);
+  else read_png(batch, rows, grey);
 }
 
-void ImageReader::read_png(const std::function<void(int y, const void* samples)>& row, bool grey) {
+namespace {
+
+// A row of the file's samples (`channels` of them a pixel, 16-bit ones
+// big-endian) in the reader's form: RGBA (grey repeated, an opaque alpha
+// where the file has none) or, for `grey`, the one channel; host-order
+// uint16_t at 16 bits. One loop a form, so that each runs on vectors.
+template <class Sample>
+void widen_row(const uint8_t* in, int channels, int width, bool grey, Sample* out) {
+  constexpr Sample kOpaque = Sample(~Sample(0));
+  auto at = [in](size_t i) {
+    return sizeof(Sample) == 1 ? Sample(in[i]) : Sample(in[2 * i] << 8 | in[2 * i + 1]);
+  };
+  const size_t n = size_t(width);
+  if (grey || channels == 4) {
+    for (size_t i = 0; i < n * channels; ++i) out[i] = at(i);
+    return;
+  }
+  switch (channels) {
+    case 1:
+      for (size_t x = 0; x < n; ++x) out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = at(x), out[4 * x + 3] = kOpaque;
+      break;
+    case 2:
+      for (size_t x = 0; x < n; ++x)
+        out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = at(2 * x), out[4 * x + 3] = at(2 * x + 1);
+      break;
+    default:
+      for (size_t x = 0; x < n; ++x)
+        out[4 * x] = at(3 * x), out[4 * x + 1] = at(3 * x + 1), out[4 * x + 2] = at(3 * x + 2),
+                out[4 * x + 3] = kOpaque;
+  }
+}
+
+}  // namespace
+
+void ImageReader::read_png(int batch, const Rows& rows, bool grey) {
   const int width = header_.width, height = header_.height;
   Png& p = *png_;
+  int channels = 0;
   if (setjmp(png_jmpbuf(p.png)) == 0) {
+    // Palette, fewer than 8 bits and tRNS become 8-bit samples and alpha;
+    // what else the file holds comes as stored and is widened here, in one
+    // pass into the batch, rather than in libpng's passes over each row.
     png_set_expand(p.png);
-    if (header_.depth == 16) png_set_swap(p.png);
-    if (!grey) {
-      png_set_gray_to_rgb(p.png);
-      png_set_add_alpha(p.png, 0xFFFF, PNG_FILLER_AFTER);  // an opaque alpha where the file has none
-    }
     p.interlaced = png_set_interlace_handling(p.png) > 1;
     png_read_update_info(p.png, p.info);
+    channels = png_get_channels(p.png, p.info);
   } else {
     fail(std::string("corrupt PNG: ") + p.errors.message);
   }
-  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * (header_.depth / 8);
+  const int bytes = header_.depth / 8;
+  const size_t file_row = size_t(width) * channels * bytes;
+  const size_t row_bytes = size_t(width) * (grey ? 1 : 4) * bytes;
+  // 8-bit rows already in the reader's form go straight into the batch.
+  const bool direct = bytes == 1 && (grey ? channels == 1 : channels == 4);
   // Interlaced images arrive in passes over the whole image; others a row at a time.
-  std::vector<uint8_t> buffer(p.interlaced ? row_bytes * height : row_bytes);
-  std::vector<png_bytep> rows(p.interlaced ? height : 1);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = buffer.data() + i * row_bytes;
-  // The row callback runs between libpng calls, never inside one, so a
-  // C++ exception from it does not cross libpng's frames.
-  int y = 0;
+  std::vector<uint8_t> file_rows(p.interlaced ? file_row * height : direct ? 0 : file_row);
+  std::vector<uint8_t> out(row_bytes * batch);
+  auto widen = [&](const uint8_t* in, uint8_t* to) {
+    if (bytes == 1) widen_row(in, channels, width, grey, to);
+    else widen_row(in, channels, width, grey, reinterpret_cast<uint16_t*>(to));
+  };
   bool failed = false;
-  while (y < height && !failed) {
-    if (setjmp(png_jmpbuf(p.png)) == 0) {
+  if (p.interlaced) {
+    std::vector<png_bytep> pointers(height);
+    for (int i = 0; i < height; ++i) pointers[i] = file_rows.data() + size_t(i) * file_row;
+    if (setjmp(png_jmpbuf(p.png)) == 0) png_read_image(p.png, pointers.data());
+    else failed = true;
+  }
+  // The rows callback runs between libpng calls, never inside one, so a
+  // C++ exception from it does not cross libpng's frames.
+  for (int first = 0; first < height && !failed; first += batch) {
+    const int count = std::min(batch, height - first);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* to = out.data() + size_t(i) * row_bytes;
       if (p.interlaced) {
-        png_read_image(p.png, rows.data());
-        y = height;
-      } else {
-        png_read_row(p.png, rows[0], nullptr);
+        widen(file_rows.data() + size_t(first + i) * file_row, to);
+        continue;
       }
-    } else {
-      failed = true;
-      break;
+      if (setjmp(png_jmpbuf(p.png)) == 0) {
+        png_read_row(p.png, direct ? to : file_rows.data(), nullptr);
+      } else {
+        failed = true;
+        break;
+      }
+      if (!direct) widen(file_rows.data(), to);
     }
-    if (!p.interlaced) row(y++, rows[0]);
+    if (!failed) rows(first, count, out.data(), row_bytes);
   }
   if (!failed && setjmp(png_jmpbuf(p.png)) == 0) png_read_end(p.png, nullptr);
   else failed = true;
   if (failed) fail(std::string("corrupt PNG: ") + p.errors.message);
-  if (p.interlaced)
-    for (int i = 0; i < height; ++i) row(i, rows[i]);
 }
 
 int exif_orientation(const uint8_t* data, size_t size) {
@@ -328,114 +379,408 @@ OutputFile::~OutputFile() {
 
 namespace {
 
-// The image data of a PNG, compressed in strips of rows on threads: each
-// strip's rows are filtered (per row the filter whose output has the
-// smallest sum of magnitudes, as libpng chooses) and deflated on their
-// own, every strip but the last ending on a byte boundary (a sync flush),
-// so that the strips joined are one deflate stream; the zlib checksum is
-// combined from the strips'. The result is the zlib stream of the IDATs.
-class StripEncoder {
+// A failure to write the output, with its reason ("No space left on device").
+struct WriteFailure {
+  std::string reason;
+};
+
+using Bytes = std::pair<const uint8_t*, size_t>;
+
+// One chunk: its length, its type, the parts' bytes joined and the CRC of
+// type and data.
+void write_chunk(FILE* file, const char* type, std::initializer_list<Bytes> parts) {
+  size_t length = 0;
+  for (const Bytes& part : parts) length += part.second;
+  uint8_t head[8] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                     uint8_t(type[0]),      uint8_t(type[1]),      uint8_t(type[2]),     uint8_t(type[3])};
+  uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  for (const Bytes& part : parts) crc = libdeflate_crc32(crc, part.first, part.second);
+  const uint8_t tail[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+  bool written = std::fwrite(head, 1, 8, file) == 8;
+  for (const Bytes& part : parts)
+    written = written && (!part.second || std::fwrite(part.first, 1, part.second, file) == part.second);
+  if (!written || std::fwrite(tail, 1, 4, file) != 4) throw WriteFailure{std::strerror(errno)};
+}
+
+// The blocks of a raw deflate stream walked without inflating it: each
+// block's header read, and a Huffman block's codes decoded (through a table
+// of every prefix as long as the longest code) and skipped with their extra bits, no output
+// made. Finds the last block's header and the bit where that block ends.
+class BlockWalker {
  public:
-  // The zlib stream: built from strips in a string, or one whole buffer.
-  struct Deflated {
-    std::string strips;
-    std::unique_ptr<char, void (*)(void*)> whole{nullptr, std::free};
-    size_t whole_size = 0;
-    const char* data() const { return whole ? whole.get() : strips.data(); }
-    size_t size() const { return whole ? whole_size : strips.size(); }
+  BlockWalker(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  // False for a stream that is damaged or not whole.
+  bool walk(unsigned long long& last_header, unsigned long long& end) {
+    for (;;) {
+      last_header = position();
+      const unsigned final = take(1), type = take(2);
+      if (type == 0) {
+        // Stored: to the byte, then LEN, its complement and LEN bytes.
+        const size_t at = size_t((position() + 7) / 8);
+        if (at + 4 > size_) return false;
+        const unsigned length = data_[at] | data_[at + 1] << 8, check = data_[at + 2] | data_[at + 3] << 8;
+        if ((length ^ 0xFFFF) != check || at + 4 + length > size_) return false;
+        seek(at + 4 + length);
+      } else if (type == 1) {
+        if (!fixed_) build_fixed();
+        if (!skip_codes(fixed_lengths_, fixed_distances_)) return false;
+      } else if (type == 2) {
+        if (!read_tables() || !skip_codes(lengths_, distances_)) return false;
+      } else {
+        return false;
+      }
+      if (overrun()) return false;
+      if (final) {
+        end = position();
+        return (end + 7) / 8 == size_;
+      }
+    }
+  }
+
+ private:
+  static constexpr int kBits = 15;
+  // symbol | length << 9, by the next bits, as many as the longest code.
+  struct Table {
+    std::vector<uint16_t> entries;
+    uint64_t mask = 0;
   };
 
-  StripEncoder(int width, int height, int depth, const PngOptions& options, const uint8_t* first_row, size_t stride)
-      : width_(width), height_(height), depth_(depth), channels_(options.channels), samples_(options.samples),
-        first_row_(first_row), stride_(stride), level_(options.compression), reuse_(options.consume_rows),
-        room_before_(options.room_before), row_bytes_(size_t(width) * channels_ * (depth / 8)) {}
+  unsigned long long position() const { return (unsigned long long)at_ * 8 - count_; }
+  bool overrun() const { return position() > (unsigned long long)size_ * 8; }
+  void seek(size_t byte) {
+    at_ = byte;
+    bits_ = 0;
+    count_ = 0;
+  }
+  void refill() {
+    if (at_ + 8 <= size_) {
+      // Eight bytes at once; the bits above the count are those bytes'
+      // own, so that the next load's agree with them.
+      uint64_t word;
+      std::memcpy(&word, data_ + at_, 8);
+      bits_ |= word << count_;
+      at_ += (63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
+    while (count_ <= 56) {
+      // Zeros past the end; overrun() tells.
+      bits_ |= uint64_t(at_ < size_ ? data_[at_] : 0) << count_;
+      ++at_;
+      count_ += 8;
+    }
+  }
+  unsigned take(unsigned n) {
+    if (count_ < n) refill();
+    unsigned v = unsigned(bits_ & ((uint64_t(1) << n) - 1));
+    bits_ >>= n;
+    count_ -= n;
+    return v;
+  }
+  // The next symbol of `table`, or -1 for a code it does not hold.
+  int decode(const Table& table) {
+    if (count_ < unsigned(kBits)) refill();
+    const uint16_t entry = table.entries[bits_ & table.mask];
+    const unsigned length = entry >> 9;
+    if (!length) return -1;
+    bits_ >>= length;
+    count_ -= length;
+    return entry & 0x1FF;
+  }
 
-  Deflated encode(int threads) {
-    int strips = std::max(1, std::min(threads, height_ / 64));
-    if (strips == 1 && level_ > 0) return whole(reuse_);
-    Deflated result;
-    std::string& stream = result.strips;
-    std::vector<Strip> parts(strips);
-    std::vector<std::thread> pool;
-    for (int i = 0; i < strips; ++i) {
-      int y0 = int((long long)height_ * i / strips), y1 = int((long long)height_ * (i + 1) / strips);
-      if (i + 1 < strips) pool.emplace_back([&, i, y0, y1] { compress(parts[i], y0, y1, false); });
-      else compress(parts[i], y0, y1, true);
+  // The canonical code of `lengths` (0: no code) as a table; false for
+  // lengths that give more codes than there is room for.
+  static bool build(const uint8_t* lengths, int n, Table& table) {
+    int counts[kBits + 1] = {}, next[kBits + 1] = {}, longest = 1;
+    for (int i = 0; i < n; ++i) ++counts[lengths[i]], longest = std::max<int>(longest, lengths[i]);
+    counts[0] = 0;
+    int room = 1;
+    for (int l = 1; l <= kBits; ++l) {
+      room = room * 2 - counts[l];
+      if (room < 0) return false;
+      next[l] = l == 1 ? 0 : (next[l - 1] + counts[l - 1]) << 1;
     }
-    for (std::thread& t : pool) t.join();
-    // CMF: deflate with a 32 KiB window; FLG: the level class, and a check
-    // making the pair a multiple of 31.
-    unsigned cmf = 0x78, flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
-    unsigned flg = flevel << 6;
-    flg += 31 - (cmf * 256 + flg) % 31;
-    stream += char(cmf);
-    stream += char(flg);
-    uLong adler = adler32(0, nullptr, 0);
-    for (Strip& part : parts) {
-      if (!part.error.empty()) throw std::runtime_error(part.error);
-      stream += part.data;
-      adler = adler32_combine(adler, part.adler, part.length);
+    // The longest code's bits index the table (small codes, small tables).
+    table.entries.assign(size_t(1) << longest, 0);
+    table.mask = (uint64_t(1) << longest) - 1;
+    for (int symbol = 0; symbol < n; ++symbol) {
+      const int l = lengths[symbol];
+      if (!l) continue;
+      unsigned code = unsigned(next[l]++), reversed = 0;
+      for (int b = 0; b < l; ++b) reversed |= ((code >> b) & 1u) << (l - 1 - b);
+      for (unsigned i = reversed; i < (1u << longest); i += 1u << l) table.entries[i] = uint16_t(symbol | l << 9);
     }
-    for (int shift = 24; shift >= 0; shift -= 8) stream += char((adler >> shift) & 0xFF);
-    return result;
+    return true;
+  }
+  void build_fixed() {
+    uint8_t lengths[288], distances[32];
+    for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    std::fill(distances, distances + 32, 5);
+    build(lengths, 288, fixed_lengths_);
+    build(distances, 32, fixed_distances_);
+    fixed_ = true;
+  }
+  bool read_tables() {
+    static const uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    const int lengths = int(take(5)) + 257, distances = int(take(5)) + 1, code_lengths = int(take(4)) + 4;
+    uint8_t code[19] = {}, all[288 + 32] = {};
+    for (int i = 0; i < code_lengths; ++i) code[kOrder[i]] = uint8_t(take(3));
+    Table code_table;
+    if (lengths > 286 || distances > 30 || !build(code, 19, code_table)) return false;
+    for (int i = 0; i < lengths + distances;) {
+      const int symbol = decode(code_table);
+      if (symbol < 0) return false;
+      if (symbol < 16) {
+        all[i++] = uint8_t(symbol);
+        continue;
+      }
+      if (symbol == 16 && i == 0) return false;
+      const uint8_t value = symbol == 16 ? all[i - 1] : 0;
+      const int repeat = symbol == 16 ? 3 + int(take(2)) : symbol == 17 ? 3 + int(take(3)) : 11 + int(take(7));
+      if (i + repeat > lengths + distances) return false;
+      std::fill(all + i, all + i + repeat, value);
+      i += repeat;
+    }
+    return build(all, lengths, lengths_) && build(all + lengths, distances, distances_);
+  }
+  // The codes of one block up to its end code: in a loop of its own on a
+  // 32-bit buffer in locals (the hot loop of the walk).
+  bool skip_codes(const Table& lengths, const Table& distances) {
+    static const uint8_t kLengthBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    const uint8_t* const data = data_;
+    const size_t size = size_;
+    const unsigned long long start = position();
+    size_t at = size_t(start / 8);
+    uint32_t bits = 0;
+    unsigned count = 0;
+    auto refill = [&] {
+      if (at + 4 <= size) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        bits |= word << count;
+        at += (31 - count) >> 3;
+        count |= 24;
+        return;
+      }
+      while (count <= 24) {
+        bits |= uint32_t(at < size ? data[at] : 0) << count;
+        ++at;
+        count += 8;
+      }
+    };
+    auto drop = [&](unsigned n) {
+      if (count < n) refill();
+      bits >>= n;
+      count -= n;
+    };
+    drop(unsigned(start % 8));
+    const uint16_t *lit = lengths.entries.data(), *dist = distances.entries.data();
+    const uint32_t lit_mask = uint32_t(lengths.mask), dist_mask = uint32_t(distances.mask);
+    bool ok = true;
+    for (;;) {
+      if (count < 15) refill();
+      const unsigned entry = lit[bits & lit_mask], length = entry >> 9, symbol = entry & 0x1FF;
+      bits >>= length;
+      count -= length;
+      if (symbol < 256 && length) continue;
+      if (symbol == 256 && length) break;
+      if (!length || symbol > 285 || at > size + 16) {
+        ok = false;  // no such code, or far past the end: damaged
+        break;
+      }
+      drop(kLengthBits[symbol - 257]);
+      if (count < 15) refill();
+      const unsigned d = dist[bits & dist_mask], d_length = d >> 9, distance = d & 0x1FF;
+      if (!d_length || distance > 29) {
+        ok = false;
+        break;
+      }
+      bits >>= d_length;
+      count -= d_length;
+      drop(distance < 4 ? 0 : distance / 2 - 1);
+    }
+    // Back to the class's buffer at the bit reached.
+    const unsigned long long end = (unsigned long long)at * 8 - count;
+    seek(size_t(end / 8));
+    take(unsigned(end % 8));
+    return ok;
+  }
+
+  const uint8_t* data_;
+  size_t size_, at_ = 0;
+  uint64_t bits_ = 0;
+  unsigned count_ = 0;
+  bool fixed_ = false;
+  Table fixed_lengths_, fixed_distances_, lengths_, distances_;
+};
+
+// Clears the final flag of the last block of a whole raw deflate stream and
+// ends the stream on a byte boundary with an empty stored block (what a
+// sync flush writes), so that another stream may follow it as one.
+// `data` has room for 5 more bytes; returns false for a stream that is not
+// whole.
+bool make_joinable(uint8_t* data, size_t& size) {
+  unsigned long long last_header = 0, end = 0;
+  if (!BlockWalker(data, size).walk(last_header, end) || !(data[last_header / 8] >> (last_header % 8) & 1))
+    return false;
+  const unsigned spare = unsigned(size * 8 - end);  // bits after the last block in its last byte
+  data[last_header / 8] &= uint8_t(~(1u << (last_header % 8)));
+  // The stored block's header (three zero bits) and the padding to the byte.
+  data[size - 1] &= uint8_t((1u << (8 - spare)) - 1);
+  if (spare < 3) data[size++] = 0;
+  for (uint8_t b : {0x00, 0x00, 0xFF, 0xFF}) data[size++] = b;
+  return true;
+}
+
+// The image data of a PNG as its rows arrive, in strips of rows: each
+// strip's rows filtered (per row the filter whose output has the smallest
+// sum of magnitudes, as libpng chooses) and deflated whole by libdeflate,
+// which compresses some times faster than zlib at a like size; the strips
+// of a batch, one a thread, at once. Every strip's stream but the image's
+// last is made joinable (make_joinable), so that the strips written one
+// after the other are one deflate stream; the zlib checksum runs over them
+// in order. Only a batch of strips' rows and their compressed bytes are
+// held, never the image.
+class RowEncoder {
+ public:
+  RowEncoder(FILE* file, int width, int height, int depth, const PngOptions& options)
+      : file_(file), width_(width), height_(height), depth_(depth), channels_(options.channels),
+        samples_(options.samples), level_(options.compression), dense_level_(options.dense_compression),
+        level_for_next_(dense_level_ ? -1 : level_), row_bytes_(size_t(width) * channels_ * (depth / 8)) {
+    // Strips of about 2 MiB: far longer than the 32 KiB a deflate stream
+    // looks back, so that starting each afresh costs little.
+    strip_rows_ = int(std::max<size_t>(1, std::min<size_t>(height, (2u << 20) / (row_bytes_ + 1))));
+    const int strips = std::max(1, std::min(options.threads, (height + strip_rows_ - 1) / strip_rows_));
+    batch_rows_ = std::min(height, strip_rows_ * strips);
+    raw_.reset(static_cast<uint8_t*>(std::malloc(row_bytes_ * (size_t(batch_rows_) + 1))));
+    if (!raw_) throw WriteFailure{"out of memory"};
+    std::memset(raw_.get(), 0, row_bytes_);  // zeros above the first row
+    strips_.resize(size_t(strips));
+    // Small images at the dense level from the start: there it takes
+    // milliseconds.
+    if (dense_level_ && (row_bytes_ + 1) * size_t(height) <= kSmall) level_for_next_ = dense_level_;
+  }
+
+  // The next row, as OutputFile::write_png describes it.
+  void put(const uint8_t* samples) {
+    file_row(samples, raw_.get() + row_bytes_ * size_t(1 + pending_));
+    ++pending_;
+    ++rows_;
+    if (pending_ == batch_rows_ || rows_ == height_) flush();
+  }
+
+  // The data's end: the checksum and IEND.
+  void finish() {
+    const uint8_t check[4] = {uint8_t(adler_ >> 24), uint8_t(adler_ >> 16), uint8_t(adler_ >> 8), uint8_t(adler_)};
+    write_chunk(file_, "IDAT", {{check, 4}});
+    write_chunk(file_, "IEND", {});
   }
 
  private:
   struct Strip {
-    std::string data;
-    uLong adler = 0;
-    z_off_t length = 0;
+    const uint8_t* rows = nullptr;  // the file rows, the one above first
+    int count = 0;
+    bool last = false;
+    std::unique_ptr<uint8_t, void (*)(void*)> filtered{nullptr, std::free}, deflated{nullptr, std::free};
+    size_t filtered_capacity = 0, size = 0;
+    int level = 0;  // the level to compress at; -1: level_, then the dense level if dense
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
+        nullptr, libdeflate_free_compressor}, dense{nullptr, libdeflate_free_compressor};
     std::string error;
   };
 
-  // One thread: the filtered rows of the whole image deflated by
-  // libdeflate, which takes a whole buffer (and so cannot make the strips
-  // of several threads) and compresses some times faster than zlib at a
-  // like size. With `reuse`, rows no longer than the source's go over the
-  // source's own (each filtered row ends before the next source row
-  // starts, and each source row is copied before its place is written);
-  // longer rows start as far before the source as their excess over all
-  // rows, within the room there, so that each again ends before the next
-  // source row.
-  Deflated whole(bool reuse) const {
-    const size_t line = row_bytes_ + 1;
-    const size_t before = line > stride_ ? (line - stride_) * size_t(height_) : 0;
-    const bool in_place = reuse && before <= room_before_;
-    std::unique_ptr<uint8_t, void (*)(void*)> raw(
-        in_place ? nullptr : static_cast<uint8_t*>(std::malloc(line * height_)), std::free);
-    uint8_t* filtered = in_place ? const_cast<uint8_t*>(first_row_) - before : raw.get();
-    if (!filtered) throw std::runtime_error("out of memory");
-    std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
+  // Filters and compresses the pending rows in strips, writes them and
+  // keeps the last row for the next batch's first row to be filtered against.
+  void flush() {
+    const int used = (pending_ + strip_rows_ - 1) / strip_rows_;
+    std::vector<std::thread> pool;
+    for (int i = 0; i < used; ++i) {
+      Strip& strip = strips_[size_t(i)];
+      strip.rows = raw_.get() + row_bytes_ * size_t(i) * strip_rows_;
+      strip.count = std::min(strip_rows_, pending_ - i * strip_rows_);
+      strip.last = rows_ == height_ && i + 1 == used;
+      strip.level = level_for_next_;
+      if (i + 1 < used) pool.emplace_back([this, &strip] { compress(strip); });
+      else compress(strip);
+    }
+    for (std::thread& t : pool) t.join();
+    size_t in = 0, out = 0;
+    for (int i = 0; i < used; ++i) {
+      Strip& strip = strips_[size_t(i)];
+      if (!strip.error.empty()) throw WriteFailure{strip.error};
+      in += (row_bytes_ + 1) * size_t(strip.count);
+      out += strip.size;
+      adler_ = libdeflate_adler32(adler_, strip.filtered.get(), (row_bytes_ + 1) * size_t(strip.count));
+      if (!started_) {
+        // CMF: deflate with a 32 KiB window; FLG: the level class, and a
+        // check making the pair a multiple of 31.
+        unsigned cmf = 0x78, flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
+        unsigned flg = flevel << 6;
+        flg += 31 - (cmf * 256 + flg) % 31;
+        const uint8_t header[2] = {uint8_t(cmf), uint8_t(flg)};
+        write_chunk(file_, "IDAT", {{header, 2}, {strip.deflated.get(), strip.size}});
+        started_ = true;
+      } else {
+        write_chunk(file_, "IDAT", {{strip.deflated.get(), strip.size}});
+      }
+    }
+    std::memcpy(raw_.get(), raw_.get() + row_bytes_ * size_t(pending_), row_bytes_);
+    pending_ = 0;
+    if (dense_level_) level_for_next_ = in >= kDense * out ? dense_level_ : level_;
+  }
+
+  void compress(Strip& strip) const {
+    const size_t line = row_bytes_ + 1, n = line * size_t(strip.count);
+    if (!strip.compressor) strip.compressor.reset(libdeflate_alloc_compressor(level_));
+    if (dense_level_ && !strip.dense) strip.dense.reset(libdeflate_alloc_compressor(dense_level_));
+    if (!strip.compressor || (dense_level_ && !strip.dense)) {
+      strip.error = "out of memory";
+      return;
+    }
+    // Room for a whole strip, allocated once and reused.
+    const size_t bound = libdeflate_deflate_compress_bound(strip.compressor.get(), line * size_t(strip_rows_)) + 5;
+    if (strip.filtered_capacity < line * size_t(strip_rows_)) {
+      strip.filtered.reset(static_cast<uint8_t*>(std::malloc(line * size_t(strip_rows_))));
+      strip.deflated.reset(static_cast<uint8_t*>(std::malloc(bound)));
+      strip.filtered_capacity = strip.filtered && strip.deflated ? line * size_t(strip_rows_) : 0;
+    }
+    if (!strip.filtered_capacity) {
+      strip.error = "out of memory";
+      return;
+    }
     std::vector<uint8_t> candidates[5];
     for (auto& c : candidates) c.resize(line);
-    for (int y = 0; y < height_; ++y) {
-      file_row(y, row.data());
+    for (int y = 0; y < strip.count; ++y) {
       uint8_t* best = nullptr;
-      filter(row.data(), above.data(), candidates, best);
-      std::memcpy(filtered + size_t(y) * line, best, line);
-      row.swap(above);
+      filter(strip.rows + row_bytes_ * size_t(y + 1), strip.rows + row_bytes_ * size_t(y), candidates, best);
+      std::memcpy(strip.filtered.get() + line * size_t(y), best, line);
     }
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
-    if (!compressor) throw std::runtime_error("out of memory");
-    size_t bound = libdeflate_zlib_compress_bound(compressor, line * height_);
-    std::unique_ptr<char, void (*)(void*)> out(static_cast<char*>(std::malloc(bound)), std::free);
-    size_t size = out ? libdeflate_zlib_compress(compressor, filtered, line * height_, out.get(), bound) : 0;
-    libdeflate_free_compressor(compressor);
-    if (!size) throw std::runtime_error("out of memory");
-    // The compressed bytes stay where they were written (a copy would hold
-    // them twice at once).
-    Deflated result;
-    result.whole_size = size;
-    char* shrunk = static_cast<char*>(std::realloc(out.get(), size));
-    if (shrunk) out.release();
-    result.whole.reset(shrunk ? shrunk : out.release());
-    return result;
+    auto deflate = [&](libdeflate_compressor* compressor) {
+      return libdeflate_deflate_compress(compressor, strip.filtered.get(), n, strip.deflated.get(), bound - 5);
+    };
+    strip.size = deflate(dense_level_ && strip.level == dense_level_ ? strip.dense.get() : strip.compressor.get());
+    // Not known yet: at the higher level if the data proves dense.
+    if (strip.level < 0 && strip.size && n >= kDense * strip.size) strip.size = deflate(strip.dense.get());
+    if (!strip.size) strip.error = "deflate: no room for the compressed strip";
+    else if (!strip.last && !make_joinable(strip.deflated.get(), strip.size))
+      strip.error = "deflate: a strip's stream could not be joined";
   }
 
   // The row in file order: the file's channels of the RGBA samples, 16-bit
-  // samples big-endian.
-  void file_row(int y, uint8_t* out) const {
-    const uint8_t* row = first_row_ + size_t(y) * stride_;
+  // samples big-endian. A pixel of alpha 0 has colour 0: its colour carries
+  // nothing, and one value compresses best.
+  void file_row(const uint8_t* row, uint8_t* out) const {
+    if (depth_ == 8 && channels_ == 4 && samples_ == 4) {
+      for (int x = 0; x < width_; ++x, row += 4, out += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row, 4);
+        if (row[3] == 0) pixel = 0;
+        std::memcpy(out, &pixel, 4);
+      }
+      return;
+    }
     if (depth_ == 8 && channels_ == samples_) {
       std::memcpy(out, row, row_bytes_);
       return;
@@ -459,15 +804,17 @@ class StripEncoder {
       }
       return;
     }
+    const bool alpha = channels_ == 2 || channels_ == 4;
     for (int x = 0; x < width_; ++x, rgba += 4) {
+      const bool clear = alpha && rgba[3] == 0;
       if (channels_ <= 2) {
-        put((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
+        put(clear ? 0 : (299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2] + 500u) / 1000u);
       } else {
-        put(rgba[0]);
-        put(rgba[1]);
-        put(rgba[2]);
+        put(clear ? 0 : rgba[0]);
+        put(clear ? 0 : rgba[1]);
+        put(clear ? 0 : rgba[2]);
       }
-      if (channels_ == 2 || channels_ == 4) put(rgba[3]);
+      if (alpha) put(rgba[3]);
     }
   }
 
@@ -504,48 +851,22 @@ class StripEncoder {
     }
   }
 
-  void compress(Strip& part, int y0, int y1, bool last) const {
-    z_stream z{};
-    if (deflateInit2(&z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-      part.error = "zlib: out of memory";
-      return;
-    }
-    std::vector<uint8_t> above(row_bytes_, 0), row(row_bytes_);
-    std::vector<uint8_t> candidates[5];
-    for (auto& c : candidates) c.resize(row_bytes_ + 1);
-    if (y0 > 0) file_row(y0 - 1, above.data());
-    part.adler = adler32(0, nullptr, 0);
-    char buffer[1 << 16];
-    auto drain = [&](uint8_t* in, size_t size, int flush) {
-      z.next_in = in;
-      z.avail_in = uInt(size);
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        deflate(&z, flush);
-        part.data.append(buffer, sizeof buffer - z.avail_out);
-      } while (z.avail_out == 0 || z.avail_in > 0);
-    };
-    for (int y = y0; y < y1; ++y) {
-      file_row(y, row.data());
-      uint8_t* best = nullptr;
-      filter(row.data(), above.data(), candidates, best);
-      part.adler = adler32(part.adler, best, uInt(row_bytes_ + 1));
-      part.length += z_off_t(row_bytes_ + 1);
-      drain(best, row_bytes_ + 1, Z_NO_FLUSH);
-      row.swap(above);
-    }
-    drain(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
-    deflateEnd(&z);
-  }
-
-  int width_, height_, depth_, channels_, samples_;
-  const uint8_t* first_row_;
-  size_t stride_;
-  int level_;
-  bool reuse_;
-  size_t room_before_;
+  FILE* file_;
+  // Data compressing this many times over or more is dense: a higher level
+  // costs little there (most of the input is long matches) and saves a
+  // tenth or more of the output.
+  static constexpr size_t kDense = 12;
+  static constexpr size_t kSmall = 128u << 10;  // bytes of image data
+  int width_, height_, depth_, channels_, samples_, level_;
+  int dense_level_;     // 0: none
+  int level_for_next_;  // -1: level_, then dense_level_ if dense
   size_t row_bytes_;
+  int strip_rows_ = 1, batch_rows_ = 1;
+  std::unique_ptr<uint8_t, void (*)(void*)> raw_{nullptr, std::free};  // the row above, then the pending rows
+  std::vector<Strip> strips_;
+  int pending_ = 0, rows_ = 0;
+  bool started_ = false;
+  uint32_t adler_ = 1;
 };
 
 // Whether an ICC profile describes the colour class of `channels`: its
@@ -554,17 +875,9 @@ bool profile_fits(const std::string& icc, int channels) {
   return icc.size() >= 128 && icc.compare(16, 4, channels <= 2 ? "GRAY" : "RGB ") == 0;
 }
 
-// Writes the PNG to `file` through libpng: the signature and IHDR, the
-// metadata, the image data in IDAT chunks, IEND. Returns an empty string or
-// the reason of the failure.
-std::string encode_png(FILE* file, int width, int height, int depth, const uint8_t* first_row, size_t stride,
-                       const PngOptions& options) {
-  StripEncoder::Deflated data;
-  try {
-    data = StripEncoder(width, height, depth, options, first_row, stride).encode(options.threads);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
+// The signature, IHDR and the metadata through libpng. Returns an empty
+// string or the reason of the failure.
+std::string write_png_header(FILE* file, int width, int height, int depth, const PngOptions& options) {
   PngErrors errors;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -588,12 +901,6 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
       png_set_pHYs(png, info, options.density.x, options.density.y,
                    options.density.per_metre ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
-    constexpr size_t kChunk = 1 << 20;
-    static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
-    for (size_t at = 0; at < data.size(); at += kChunk)
-      png_write_chunk(png, kIdat, reinterpret_cast<png_const_bytep>(data.data()) + at,
-                      std::min(kChunk, data.size() - at));
-    png_write_chunk(png, kIend, nullptr, 0);
   } else {
     reason = errors.message;
   }
@@ -603,16 +910,44 @@ std::string encode_png(FILE* file, int width, int height, int depth, const uint8
 
 }  // namespace
 
+void OutputFile::write_png(int width, int height, int depth, const PngOptions& options,
+                           const std::function<void(const RowSink&)>& produce) {
+  commit([&](FILE* file) {
+    std::string reason = write_png_header(file, width, height, depth, options);
+    if (!reason.empty()) return reason;
+    try {
+      RowEncoder encoder(file, width, height, depth, options);
+      int rows = 0;
+      produce([&](const uint8_t* row) {
+        if (rows++ < height) encoder.put(row);
+      });
+      if (rows != height) return std::string("the image gave ") + std::to_string(rows) + " rows of " + std::to_string(height);
+      encoder.finish();
+    } catch (const WriteFailure& failure) {
+      return failure.reason;
+    }
+    return std::string();
+  });
+}
+
 void OutputFile::write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
                            const PngOptions& options) {
-  commit([&](FILE* file) { return encode_png(file, width, height, depth, first_row, stride, options); });
+  write_png(width, height, depth, options, [&](const RowSink& sink) {
+    for (int y = 0; y < height; ++y) sink(first_row + size_t(y) * stride);
+  });
 }
 
 void OutputFile::commit(const std::function<std::string(FILE*)>& encode) {
   FILE* file = fdopen(dup(fd_), "wb");
   std::string reason = file ? "" : std::strerror(errno);
   if (file) {
-    reason = encode(file);
+    try {
+      reason = encode(file);
+    } catch (...) {
+      // A failure of the work that makes the rows: no file is put in place.
+      std::fclose(file);
+      throw;
+    }
     if (reason.empty() && std::fflush(file) != 0) reason = std::strerror(errno);
     if (reason.empty() && !is_stdout() && fsync(fileno(file)) != 0) reason = std::strerror(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);

@@ -1,5 +1,5 @@
 // Image files: PNG in and out through libpng (8 or 16 bits a channel), JPEG
-// in and out through libjpeg, decoded row by row and expanded to RGBA rows;
+// in and out through libjpeg, decoded into batches of rows expanded to RGBA;
 // "-" is standard input or standard output.
 #pragma once
 
@@ -45,13 +45,17 @@ class ImageReader {
   ~ImageReader();
   const ImageHeader& header() const { return header_; }
 
-  // Calls row(y, samples) for y = 0 .. height - 1 in order, with width * 4
-  // samples (R, G, B, A): uint8_t for depth 8, uint16_t for depth 16. Grey,
-  // palette and alpha-less images are expanded to RGBA; with `grey` a
-  // one-channel image (header().channels == 1) comes as width grey samples
-  // a row instead. Holds one decoded row at a time (the whole image for
+  // Decodes the rows in order into batches of up to `batch` rows and calls
+  // rows(first_y, count, samples, stride) for each, row first_y + i at
+  // samples + i * stride bytes, each of width * 4 samples (R, G, B, A):
+  // uint8_t for depth 8, uint16_t for depth 16. Grey, palette and
+  // alpha-less images are expanded to RGBA; with `grey` a one-channel image
+  // (header().channels == 1) comes as width grey samples a row instead.
+  // The batch is the reader's memory, written again for the next one;
+  // beside it the reader holds one row of the file (the whole image for
   // interlaced PNG).
-  void read(const std::function<void(int y, const void* samples)>& row, bool grey = false);
+  using Rows = std::function<void(int first_y, int count, const void* samples, size_t stride)>;
+  void read(int batch, const Rows& rows, bool grey = false);
 
   // The input: a FILE read through a byte count and limit.
   struct Input {
@@ -67,8 +71,8 @@ class ImageReader {
   struct Png;
   void open_png();
   void open_jpeg();
-  void read_png(const std::function<void(int, const void*)>& row, bool grey);
-  void read_jpeg(const std::function<void(int, const void*)>& row, bool grey);
+  void read_png(int batch, const Rows& rows, bool grey);
+  void read_jpeg(int batch, const Rows& rows, bool grey);
   void check_pixels();
   [[noreturn]] void fail(const std::string& reason) const;
 
@@ -89,19 +93,17 @@ int exif_orientation(const uint8_t* data, size_t size);
 struct PngOptions {
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int compression = 6;
+  // A higher level for dense data (compressing 12 times over or more, as
+  // flat colour and transparency do) and for images of at most 128 KiB of
+  // data, or 0: the level alone. Each strip takes it when the strips
+  // before it were dense (the first: when it proves dense at the level).
+  int dense_compression = 0;
   int threads = 1;
   std::string icc;  // an ICC profile to embed (iCCP), or none
   Density density;  // a pHYs chunk when given
-  // The rows may be overwritten: a one-thread encoder filters them in place
-  // rather than in a second image's worth of memory.
-  bool consume_rows = false;
   // Samples a pixel of the rows given: 4 (RGBA) or 1 (grey, of any
   // channels: R, G and B equal, alpha the maximum).
   int samples = 4;
-  // Bytes before the first row that consume_rows lets the encoder write
-  // too: rows filtered in place that are longer than the rows given (a
-  // filter byte on each) fit when this is height times the difference.
-  size_t room_before = 0;
 };
 
 // The destination of a PNG, checked when it is opened, before any work:
@@ -122,11 +124,19 @@ class OutputFile {
   bool is_stdout() const { return fd_ == 1; }
   const std::string& path() const { return path_; }
 
-  // Writes height rows of width RGBA pixels (or grey ones, options.samples;
-  // uint8_t samples for depth 8, host-order uint16_t for depth 16), row y at
-  // first_row + y * stride bytes,
-  // as a PNG of options.channels channels (grey is the luma of R, G and B,
-  // which is R itself where they are equal) and puts the file in place.
+  // Takes one row of the image, in order from the top.
+  using RowSink = std::function<void(const uint8_t* row)>;
+  // Writes a PNG of options.channels channels from height rows of width
+  // RGBA pixels (or grey ones, options.samples; uint8_t samples for depth
+  // 8, host-order uint16_t for depth 16; grey is the luma of R, G and B,
+  // which is R itself where they are equal) that `produce` hands to the
+  // sink it is given, and puts the file in place. The rows are filtered and
+  // compressed as they arrive, in strips on options.threads threads: the
+  // image is never held. A pixel of alpha 0 is written with colour 0. An
+  // exception from `produce` leaves no file.
+  void write_png(int width, int height, int depth, const PngOptions& options,
+                 const std::function<void(const RowSink&)>& produce);
+  // The same from rows in memory, row y at first_row + y * stride bytes.
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride,
                  const PngOptions& options);
   void write_png(int width, int height, int depth, const uint8_t* first_row, size_t stride) {

@@ -321,44 +321,51 @@ int run(const Options& options) {
   }
   OutputFile out(options.out);  // an unwritable output fails here, before the work
 
-  resizer.allocate();
-  // Decoded rows go to the store in batches of up to 4 MiB, each split
-  // over the threads.
-  const size_t row_bytes = size_t(header.width) * (grey ? 1 : 4) * (header.depth / 8);
-  const int batch = std::max(1, std::min({header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1)),
-                                          resizer.rows_per_store()}));
-  std::vector<uint8_t> rows(row_bytes * batch);
-  int first = 0;
-  reader.read(
-      [&](int y, const void* samples) {
-        std::memcpy(&rows[size_t(y - first) * row_bytes], samples, row_bytes);
-        if (y - first + 1 == batch || y + 1 == header.height) {
-          resizer.store_rows(first, y - first + 1, rows.data(), row_bytes);
-          first = y + 1;
-        }
-      },
-      grey);
-  resizer.run();
-  const double filter = resizer.filter_seconds();
-  TexelImage& result = resizer.output();
   PngOptions png;
   png.channels = channels;
   png.samples = grey ? 1 : 4;
-  png.room_before = result.room_before();
   // 16-bit samples' low bytes are mostly noise, which the higher levels
   // search for matches in vain: level 1 takes half the time for about 1 %
   // more bytes.
   png.compression = options.compression >= 0 ? options.compression : settings.depth == 16 ? 1 : 6;
+  // By default, 8-bit flat colour and transparency compress at level 8:
+  // a tenth smaller, in little more time.
+  png.dense_compression = options.compression < 0 && settings.depth == 8 ? 8 : 0;
   png.threads = options.threads;
   png.icc = header.icc;
   png.density = scaled_density(header.density, turned, source_width, source_height, width, height);
-  png.consume_rows = true;
-  resizer.release_source();
-  if (jpeg_output(options))
-    out.write_jpeg(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png,
-                   options.quality ? options.quality : 90);
-  else
-    out.write_png(width, height, settings.depth, result.texel(0, 0), result.row_bytes(), png);
+  // Decodes, resizes and hands each output row to `sink` as it is made.
+  auto resize = [&](const OutputFile::RowSink& sink) {
+    resizer.set_output(sink);
+    resizer.allocate();
+    // Decoded rows go to the store in batches of up to 4 MiB, each split
+    // over the threads.
+    const size_t row_bytes = size_t(header.width) * (grey ? 1 : 4) * (header.depth / 8);
+    const int batch = std::max(1, std::min({header.height, int((4 << 20) / std::max<size_t>(row_bytes, 1)),
+                                            resizer.rows_per_store()}));
+    reader.read(
+        batch,
+        [&](int first, int count, const void* samples, size_t stride) {
+          resizer.store_rows(first, count, static_cast<const uint8_t*>(samples), stride);
+        },
+        grey);
+    resizer.run();
+    resizer.release_source();
+  };
+  if (jpeg_output(options)) {
+    // The encoder takes the image whole.
+    const size_t row = size_t(width) * resizer.output_format().bytes;
+    std::vector<uint8_t> image(row * size_t(height));
+    size_t at = 0;
+    resize([&](const uint8_t* texels) {
+      std::memcpy(&image[at], texels, row);
+      at += row;
+    });
+    out.write_jpeg(width, height, settings.depth, image.data(), row, png, options.quality ? options.quality : 90);
+  } else {
+    out.write_png(width, height, settings.depth, png, resize);
+  }
+  const double filter = resizer.filter_seconds();
 
   if (!options.quiet) {
     double seconds = resizer.store_seconds() + filter, mpixels = double(width) * height / 1e6;

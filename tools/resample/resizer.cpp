@@ -275,12 +275,59 @@ tk_float4 rounded_to(tk_float4 v, float quantum) {
   return v;
 }
 
-// Per channel the value from rounded rows where it lies within `limit` of
-// the exact one, else the exact one.
-float closest(float exact, float rounded, float limit) { return std::fabs(rounded - exact) <= limit ? rounded : exact; }
-tk_float4 closest(tk_float4 exact, tk_float4 rounded, float limit) {
-  for (int c = 0; c < 4; ++c) exact[c] = closest(exact[c], rounded[c], limit);
-  return exact;
+// Whether a value from the rounded rows gives output codes within `limit`
+// codes of the exact value (in codes of the quantum q; the exact one
+// saturated to the codes) as the output stores it: colour divided by alpha
+// where `premultiply` (then within the limit both as written and
+// premultiplied again), each channel rounded to its code. A value near a
+// half of a code may round either way: both codes must be within the
+// limit.
+struct Codes {
+  float low, high;
+};
+Codes codes_of(float v, float q) {
+  const float x = std::min(std::max(v, 0.0f), 1.0f) * q, nearest = std::floor(x + 0.5f);
+  if (std::fabs(x - std::floor(x) - 0.5f) >= 1.0f / 64.0f) return {nearest, nearest};
+  return {std::floor(x), std::floor(x) + 1.0f};
+}
+float saturated(float v, float high) { return std::min(std::max(v, 0.0f), high); }
+bool within_codes(float exact, float rounded, float q, float limit, bool) {
+  if (std::fabs(rounded - exact) <= 0.47f / q) return true;  // most values: codes within 0.99
+  const Codes got = codes_of(rounded, q);
+  const float expected = saturated(exact, 1.0f) * q;
+  return std::fabs(got.low - expected) <= limit && std::fabs(got.high - expected) <= limit;
+}
+bool within_codes(tk_float4 exact, tk_float4 rounded, float q, float limit, bool premultiply) {
+  if (premultiply && exact[3] >= 1.0f && rounded[3] >= 1.0f) premultiply = false;  // opaque: colour as it is
+  if (premultiply && exact[3] <= 0.0f && rounded[3] <= 0.0f) return true;          // both written as 0
+  if (!premultiply) {
+    // Most values: within 0.47 of a code, so their codes (either way at
+    // a half) within 0.99.
+    const tk_float4 d = rounded - exact;
+    const float near = 0.47f / q;
+    if (std::fabs(d[0]) <= near && std::fabs(d[1]) <= near && std::fabs(d[2]) <= near && std::fabs(d[3]) <= near)
+      return true;
+  }
+  const float alpha = saturated(rounded[3], 1.0f), exact_alpha = saturated(exact[3], 1.0f);
+  const Codes alpha_codes = codes_of(alpha, q);
+  if (!within_codes(exact_alpha, alpha, q, limit, false)) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (!premultiply) {
+      if (!within_codes(exact[c], rounded[c], q, limit, false)) return false;
+      continue;
+    }
+    // Within the limit both premultiplied and as written (colour over
+    // alpha: a faint pixel keeps its colour).
+    const Codes colour = codes_of(alpha > 0.0f ? rounded[c] / alpha : 0.0f, q);
+    const float expected = saturated(exact[c], exact_alpha) * q;
+    const float straight = exact_alpha > 0.0f ? saturated(exact[c] / exact_alpha, 1.0f) * q : 0.0f;
+    for (float v : {colour.low, colour.high}) {
+      if (exact_alpha > 0.0f && std::fabs(v - straight) > limit) return false;
+      for (float a : {alpha_codes.low, alpha_codes.high})
+        if (std::fabs(v * a / q - expected) > limit) return false;
+    }
+  }
+  return true;
 }
 
 // A row of texels decoded by the format's load entry, the decoding its
@@ -374,8 +421,8 @@ struct KernelPlan {
   KernelTaps columns, rows;
   float quantum;  // the rows across rounded to multiples of 1 / quantum; 0: kept
   // The rows across kept both exact and rounded (a row of each, one after
-  // the other), each output channel from the rounded rows where that lies
-  // within half a code (`limit`) of the exact value.
+  // the other), each output pixel from the rounded rows where its codes lie
+  // within `limit` codes of the exact value (within_codes).
   bool both;
   float limit;
   float nudge;    // added to colour before the output's rounding
@@ -390,7 +437,9 @@ template <class Pixel>
 void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel nudge, const StoreOutput& store,
                uint8_t* texel, int bytes) {
   for (int x = 0; x < width; ++x, texel += bytes) {
-    Pixel c = plan.both ? closest(sum[x], sum[width + x], plan.limit) : sum[x];
+    Pixel c = plan.both && within_codes(sum[x], sum[width + x] + nudge, plan.quantum, plan.limit, plan.premultiply)
+                  ? sum[width + x]
+                  : sum[x];
     store(colour_of(c + nudge), texel);
   }
 }
@@ -405,7 +454,7 @@ void write_output_row(const KernelPlan& plan, const Pixel* sum, int width, Pixel
 class Resizer::Stream {
  public:
   virtual ~Stream() = default;
-  virtual void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) = 0;
+  virtual void rows(Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) = 0;
 };
 
 namespace {
@@ -413,10 +462,10 @@ namespace {
 template <class Pixel>
 class KernelStream : public Resizer::Stream {
  public:
-  KernelStream(const KernelPlan& plan, const Format& format, int source_width, TexelImage& out, int threads,
-               Pixel border, Progress& progress)
-      : plan_(plan), format_(format), source_width_(source_width), out_(out), threads_(threads), border_(border),
-        progress_(progress) {
+  KernelStream(const KernelPlan& plan, const Format& format, int source_width, const Format& out, int width,
+               int threads, Pixel border, Progress& progress)
+      : plan_(plan), format_(format), source_width_(source_width), out_(out), width_(width), threads_(threads),
+        border_(border), progress_(progress) {
     const int heights = int(plan.rows.first.size()) - 1;
     // Each output row's highest source row (-1, the border, is none) and
     // the lowest that it or a later one takes.
@@ -434,7 +483,7 @@ class KernelStream : public Resizer::Stream {
     workers_.resize(size_t(threads));
   }
 
-  void rows(const Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
+  void rows(Resizer& resizer, int first_y, int count, const uint8_t* samples, size_t stride) override {
     const size_t across = (plan_.columns.first.size() - 1) * (plan_.both ? 2 : 1);
     if (filtered_.size() < size_t(first_y + count)) filtered_.resize(size_t(first_y + count));
     for (int y = first_y; y < first_y + count; ++y) {
@@ -458,12 +507,10 @@ class KernelStream : public Resizer::Stream {
     const int heights = int(highest_.size());
     int ready = next_;
     while (ready < heights && highest_[ready] < arrived_) ++ready;
-    const int width = out_.width(), bytes = out_.format().bytes;
-    const StoreOutput store{plan_.premultiply, out_.format().write};
+    const int width = width_, bytes = out_.bytes;
+    const StoreOutput store{plan_.premultiply, out_.write};
     const Pixel nudge = pixel_of<Pixel>(tk_float4{plan_.nudge, plan_.nudge, plan_.nudge, 0.0f});
-    const int begin = next_;
-    parallel_rows(ready - begin, threads_, [&](int worker, int i) {
-      const int y = begin + i;
+    resizer.emit_rows(next_, ready - next_, 8, [&](int worker, int y, uint8_t* texels) {
       Worker& w = workers_[worker];
       const int t0 = plan_.rows.first[y], taps = plan_.rows.first[y + 1] - t0;
       w.sources.resize(size_t(taps));
@@ -473,7 +520,7 @@ class KernelStream : public Resizer::Stream {
       }
       w.sum.resize(size_t(width) * (plan_.both ? 2 : 1));
       filter_down(w.sources.data(), &plan_.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
-      write_output_row(plan_, w.sum.data(), width, nudge, store, out_.texel(0, y), bytes);
+      write_output_row(plan_, w.sum.data(), width, nudge, store, texels, bytes);
       progress_.add(width);
     });
     next_ = ready;
@@ -494,7 +541,8 @@ class KernelStream : public Resizer::Stream {
   const KernelPlan& plan_;
   const Format& format_;
   int source_width_;
-  TexelImage& out_;
+  const Format& out_;
+  int width_;
   int threads_;
   Pixel border_;
   Progress& progress_;
@@ -539,7 +587,28 @@ void Resizer::release_source() {
 double Resizer::storage_bytes() const {
   // In doubles: the product of a header's sides can pass 2^32.
   return (streams_ ? 0.0 : double(input_.width) * input_.height * settings_.format->bytes) +
-         double(settings_.width) * settings_.height * output_format_->bytes;
+         double(settings_.width) * band_rows() * output_format_->bytes;
+}
+
+int Resizer::band_rows() const {
+  // Enough rows for every thread to take runs of consecutive ones, within
+  // a few MiB.
+  const size_t row = size_t(settings_.width) * output_format_->bytes;
+  const int most = int(std::max<size_t>(16, (32u << 20) / row));
+  return std::min(settings_.height, std::min(most, 64 * settings_.threads));
+}
+
+void Resizer::emit_rows(int first, int count, int batch, const std::function<void(int, int, uint8_t*)>& make) {
+  TexelImage& band = *output_;
+  for (int start = 0; start < count; start += band.height()) {
+    const int rows = std::min(band.height(), count - start);
+    parallel_rows(
+        rows, settings_.threads, [&](int worker, int i) { make(worker, first + start + i, band.texel(0, i)); },
+        std::max(1, std::min(batch, (rows + settings_.threads - 1) / settings_.threads)));
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) sink_(band.texel(0, i));
+    sink_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
 }
 
 int Resizer::rows_per_store() const {
@@ -551,9 +620,8 @@ void Resizer::allocate() {
   // The memory is first touched as the rows are stored, so that an input
   // whose data ends early fails having committed only what it delivered.
   if (!streams_) source_ = std::make_unique<TexelImage>(*settings_.format, source_width_, source_height_);
-  // A byte a row before the output: its PNG rows (a filter byte on each)
-  // fit in place of its texels.
-  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, settings_.height, size_t(settings_.height));
+  // The output rows a band at a time, each band handed to the sink.
+  output_ = std::make_unique<TexelImage>(*output_format_, settings_.width, band_rows());
 
   // Channel values of the codes of the input's sample depth: linear light
   // through the library's sRGB decoding for sRGB formats, code / maximum
@@ -619,13 +687,15 @@ void Resizer::allocate() {
 
 void Resizer::store_rows(int first_y, int count, const uint8_t* samples, size_t stride) {
   auto start = std::chrono::steady_clock::now();
+  const double sunk = sink_seconds_;
   if (stream_) {
     stream_->rows(*this, first_y, count, samples, stride);
   } else {
     parallel_rows(count, settings_.threads,
                   [&](int, int i) { store_row(first_y + i, samples + size_t(i) * stride); });
   }
-  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  store_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                    (sink_seconds_ - sunk);
 }
 
 template <class Code>
@@ -718,6 +788,7 @@ void Resizer::store_row_to(const void* samples, uint8_t* out, ptrdiff_t step, bo
 
 void Resizer::run() {
   auto start = std::chrono::steady_clock::now();
+  const double sunk = sink_seconds_;
   if (stream_) {
     // Every row has arrived: every output row is written.
   } else if (settings_.filter == Filter::Bilinear || settings_.filter == Filter::Bicubic ||
@@ -727,7 +798,8 @@ void Resizer::run() {
   } else {
     run_reads();
   }
-  filter_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  filter_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                     (sink_seconds_ - sunk);
 }
 
 void Resizer::start_stream_or_kernels() {
@@ -745,11 +817,11 @@ void Resizer::start_stream_or_kernels() {
   plan_for_opacity(false);
   const tk_float4 border = border_colour();
   if (settings_.grey)
-    stream_ = std::make_unique<KernelStream<float>>(plan, *settings_.format, source_width_, *output_, settings_.threads,
-                                                    border[0], *progress_);
+    stream_ = std::make_unique<KernelStream<float>>(plan, *settings_.format, source_width_, *output_format_,
+                                                    settings_.width, settings_.threads, border[0], *progress_);
   else
-    stream_ = std::make_unique<KernelStream<tk_float4>>(plan, *settings_.format, source_width_, *output_,
-                                                        settings_.threads, border, *progress_);
+    stream_ = std::make_unique<KernelStream<tk_float4>>(plan, *settings_.format, source_width_, *output_format_,
+                                                        settings_.width, settings_.threads, border, *progress_);
 }
 
 // The border colour of the format, from its own read outside an image.
@@ -767,19 +839,21 @@ void Resizer::plan_for_opacity(bool translucent) {
   // negative the result stays within one code of the exact filter, and its
   // PNG compresses as theirs do (a fifth smaller on a magnified photo).
   // Kernels with negative lobes would pass one code, and translucent
-  // (premultiplied) and linear-light values need their precision: those
-  // keep it.
-  // Bicubic and Lanczos keep the exact rows beside the rounded ones: each
-  // output channel takes the value from the rounded rows where that lies
-  // within half a code of the exact one (rounded, within 1 code of it), else
-  // the exact value. The rounded rows' values are most of them and compress
-  // as the common tools' do (a magnified photo's PNG a tenth smaller, a grey
-  // one's a sixth).
-  const bool opaque = !translucent && !is_srgb(*settings_.format);
+  // (premultiplied) values would lose the colour of faint pixels; linear
+  // light keeps its precision.
+  // Those others keep the exact rows beside the rounded ones (premultiplied
+  // colour rounded as an 8-bit premultiplied image would hold it): each
+  // output pixel takes the value from the rounded rows where the codes that
+  // gives lie within 1 code of the exact value (within_codes), else the
+  // exact value. The rounded rows' values are most of them and compress as
+  // the common tools' do (a translucent icon's PNG a quarter smaller than
+  // from the exact values alone, a magnified photo's some 5 % smaller than
+  // from values within half a code).
+  const bool linear = is_srgb(*settings_.format), opaque = !translucent && !linear;
   const bool rounded = opaque && settings_.filter == Filter::Bilinear;
-  plan.both = opaque && !rounded;
-  plan.quantum = !opaque ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
-  plan.limit = plan.both ? 0.5f / plan.quantum : 0.0f;
+  plan.both = !linear && !rounded;
+  plan.quantum = linear ? 0.0f : settings_.depth == 16 ? 65535.0f : 255.0f;
+  plan.limit = 0.99f;
   // There the output's halves round up as well (a 4096th of a code's
   // nudge, far less than any value's distance from a half but at one):
   // ties broken one way keep the rows' regular patterns.
@@ -791,12 +865,11 @@ void Resizer::plan_for_opacity(bool translucent) {
 template <class Pixel>
 void Resizer::run_kernels() {
   const TexelImage& from = *source_;
-  TexelImage& out = *output_;
-  const int width = out.width(), bytes = out.format().bytes;
+  const int width = settings_.width, bytes = output_format_->bytes;
   plan_for_opacity(translucent_);
   const KernelPlan& plan = *plan_;
   const Pixel border = pixel_of<Pixel>(border_colour());
-  const StoreOutput store{plan.premultiply, out.format().write};
+  const StoreOutput store{plan.premultiply, output_format_->write};
   const Pixel nudge = pixel_of<Pixel>(tk_float4{plan.nudge, plan.nudge, plan.nudge, 0.0f});
   struct Worker {
     std::unique_ptr<FilteredRows<Pixel>> rows;
@@ -806,10 +879,10 @@ void Resizer::run_kernels() {
   std::vector<Worker> workers(size_t(settings_.threads));
   // Long runs of consecutive rows for each thread: filtered rows serve
   // their neighbours.
-  const int batch = std::max(8, out.height() / (settings_.threads * 4));
-  parallel_rows(
-      out.height(), settings_.threads,
-      [&](int worker, int y) {
+  const int batch = std::max(8, settings_.height / (settings_.threads * 4));
+  emit_rows(
+      0, settings_.height, batch,
+      [&](int worker, int y, uint8_t* texels) {
         Worker& w = workers[worker];
         if (!w.rows) {
           w.rows = std::make_unique<FilteredRows<Pixel>>(from, plan.columns, border, plan.rows.widest + 1, plan.quantum,
@@ -821,20 +894,18 @@ void Resizer::run_kernels() {
         const int t0 = plan.rows.first[y], taps = plan.rows.first[y + 1] - t0;
         for (int t = 0; t < taps; ++t) w.sources[t] = w.rows->row(plan.rows.index[t0 + t]);
         filter_down(w.sources.data(), &plan.rows.weight[t0], taps, int(w.sum.size()), w.sum.data());
-        write_output_row(plan, w.sum.data(), width, nudge, store, out.texel(0, y), bytes);
+        write_output_row(plan, w.sum.data(), width, nudge, store, texels, bytes);
         progress_->add(width);
-      },
-      batch);
+      });
 }
 
 void Resizer::run_reads() {
   const TexelImage& from = *source_;
-  TexelImage& out = *output_;
-  const int width = out.width();
+  const int width = settings_.width, height = settings_.height;
   const bool filtered = settings_.filter != Filter::Nearest;
   const SamplePath path({settings_.address, true, filtered}, from.format());
   const Taps columns = area_x_ ? area_taps(from.width(), width) : translated_taps(path, from, 0, width);
-  const Taps rows = area_y_ ? area_taps(from.height(), out.height()) : translated_taps(path, from, 1, out.height());
+  const Taps rows = area_y_ ? area_taps(from.height(), height) : translated_taps(path, from, 1, height);
   // The z and w lanes are those of any translation: the coordinate's are 0.
   alignas(16) tk_int4 lower_zw, upper_zw;
   const tk_float4 weights_zw =
@@ -850,9 +921,9 @@ void Resizer::run_reads() {
   const bool clamp = settings_.address == Address::None;
   const LinearRead linear = clamp ? format.linear2d_clamp : format.linear2d_no_clamp;
   const NearestRead nearest = clamp ? format.nearest_clamp : format.nearest_no_clamp;
-  const WriteEntry write = out.format().write;
-  const int bytes = out.format().bytes;
-  Progress progress(settings_.progress, (long long)width * out.height());
+  const WriteEntry write = output_format_->write;
+  const int bytes = output_format_->bytes;
+  Progress progress(settings_.progress, (long long)width * height);
   // A magnification whose corners all lie inside the image (every mode but
   // NONE) blends decoded texels with the blend entry the 2D reads share:
   // the same arithmetic on the same decoded values, each texel decoded once
@@ -862,8 +933,7 @@ void Resizer::run_reads() {
   const StoreOutput store{premultiply, write};
 
   std::vector<DecodedRows> decoded(settings_.threads, DecodedRows(from));
-  parallel_rows(out.height(), settings_.threads, [&](int worker, int y) {
-    uint8_t* texel = out.texel(0, y);
+  emit_rows(0, height, 8, [&](int worker, int y, uint8_t* texel) {
     if (blend) {
       const Taps::Pair& r = rows.pairs[y];
       const tk_float4 *lower, *upper;

@@ -29,7 +29,9 @@
 //      filtered down once its rows are there: the source image is never
 //      held whole.
 //    Colour is then divided by alpha again and written through the output
-//    format's write entry.
+//    format's write entry, into a band of output rows that goes to the
+//    sink (set_output) row by row once made: the output image is never
+//    held whole.
 //
 // A grey image (Settings::grey) goes through one channel: stored in and
 // written to R formats, its kernels filtering lane 0 of the load entry's
@@ -42,6 +44,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,8 +89,7 @@ class Resizer {
   int rows_per_store() const;
   // The output format: R_UNORM_INT8 or R_UNORM_INT16 for grey,
   // RGBA_UNORM_INT16 for depth 16, sRGBA_UNORM_INT8 for an sRGB source
-  // format, RGBA_UNORM_INT8 otherwise. Its image has a byte a row of room
-  // before it (TexelImage::room_before).
+  // format, RGBA_UNORM_INT8 otherwise.
   const Format& output_format() const { return *output_format_; }
   // Whether the rows are filtered as they arrive (store_rows).
   bool streams() const { return streams_; }
@@ -97,8 +99,12 @@ class Resizer {
   int source_width() const { return source_width_; }
   int source_height() const { return source_height_; }
 
-  // Allocates the images (their memory is committed as the rows arrive and
-  // the output rows are written); throws io_error when memory runs out.
+  // Where the output rows go, each once, in order from the top, as they
+  // are made (texels of output_format(), valid during the call); the output
+  // is held a band of rows at a time, never whole. Set before allocate().
+  void set_output(const OutputFile::RowSink& sink) { sink_ = sink; }
+  // Allocates the images (the source's memory is committed as the rows
+  // arrive); throws io_error when memory runs out.
   void allocate();
   // Stores `count` decoded rows from first_y on (depth-8 or depth-16 RGBA
   // samples, or grey ones, row i at samples + i * stride), split over the
@@ -111,17 +117,23 @@ class Resizer {
   // (or the tables it filled): the first texel at `out`, each next one
   // `step` bytes on; translucent is set when a stored alpha is below 1.
   void store_row_to(const void* samples, uint8_t* out, ptrdiff_t step, bool& translucent) const;
-  TexelImage& output() { return *output_; }
   // Frees the source once run() is done with it.
   void release_source();
 
-  double store_seconds() const { return store_seconds_; }    // time spent in store_rows
-  double filter_seconds() const { return filter_seconds_; }  // time spent in run
+  // Time spent in store_rows and in run, less the sink's.
+  double store_seconds() const { return store_seconds_; }
+  double filter_seconds() const { return filter_seconds_; }
+
+  // Makes output rows first .. first + count - 1 a band at a time:
+  // make(worker, y, texels) on the threads (runs of up to `batch`
+  // consecutive rows each), then each band's rows to the sink in order.
+  void emit_rows(int first, int count, int batch, const std::function<void(int, int, uint8_t*)>& make);
 
   class Stream;  // the kernels on rows as they arrive
 
  private:
   void store_row(int y, const void* samples);
+  int band_rows() const;
   template <class Code>
   void store_from_table(const uint8_t* in, uint8_t* out, ptrdiff_t step, bool& translucent) const;
   void run_reads();
@@ -139,7 +151,8 @@ class Resizer {
   bool streams_;          // rows filtered as they arrive (Stream)
   std::atomic<bool> translucent_{false};  // a stored alpha below 1: the output divides by alpha
   std::unique_ptr<TexelImage> source_;
-  std::unique_ptr<TexelImage> output_;
+  std::unique_ptr<TexelImage> output_;  // a band of output rows
+  OutputFile::RowSink sink_;
   // The store of 8-bit samples in 8- or 16-bit RGBA orders: the stored
   // code of colour code c under alpha a at [a * 256 + c], of alpha a at
   // [65536 + a]; empty where the store goes pixel by pixel.
@@ -155,7 +168,7 @@ class Resizer {
   std::unique_ptr<KernelPlan> plan_;
   std::unique_ptr<Progress> progress_;
   std::unique_ptr<Stream> stream_;
-  double store_seconds_ = 0, filter_seconds_ = 0;
+  double store_seconds_ = 0, filter_seconds_ = 0, sink_seconds_ = 0;
 };
 
 }  // namespace tkresample

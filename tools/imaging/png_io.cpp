@@ -659,8 +659,11 @@ class RowEncoder {
     std::memset(raw_.get(), 0, row_bytes_);  // zeros above the first row
     strips_.resize(size_t(strips));
     // Small images at the dense level from the start: there it takes
-    // milliseconds.
-    if (dense_level_ && (row_bytes_ + 1) * size_t(height) <= kSmall) level_for_next_ = dense_level_;
+    // milliseconds. The smallest (an icon's size) at a higher level still:
+    // some percent smaller again for about a millisecond.
+    const size_t data = (row_bytes_ + 1) * size_t(height);
+    if (dense_level_ && data <= kTiny) dense_level_ = kTinyLevel;
+    if (dense_level_ && data <= kSmall) level_for_next_ = dense_level_;
   }
 
   // The next row, as OutputFile::write_png describes it.
@@ -853,10 +856,14 @@ class RowEncoder {
 
   FILE* file_;
   // Data compressing this many times over or more is dense: a higher level
-  // costs little there (most of the input is long matches) and saves a
-  // tenth or more of the output.
-  static constexpr size_t kDense = 12;
+  // costs little there (most of the input is long matches of flat colour or
+  // transparency) and saves a tenth or more of the output. Smooth photographs
+  // magnified compress 9 to 13 times over, and there the higher level takes
+  // more than twice as long for a few percent.
+  static constexpr size_t kDense = 14;
   static constexpr size_t kSmall = 128u << 10;  // bytes of image data
+  static constexpr size_t kTiny = 32u << 10;
+  static constexpr int kTinyLevel = 10;
   int width_, height_, depth_, channels_, samples_, level_;
   int dense_level_;     // 0: none
   int level_for_next_;  // -1: level_, then dense_level_ if dense

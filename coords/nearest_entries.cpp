@@ -28,9 +28,9 @@
   TK_API int4 NAME(float4 coord) { TK_CLEAN_RETURN(tk::project_nearest(coord)); }
 TK_DEFINE_BODY(translate_nearest, project_nearest, TK_TRANSLATE_project_nearest)
 
-#define TK_TRANSLATE_project_to_edge(NAME, ...)                                    \
-  TK_API int4 NAME(int4 coord, const ImageDescriptor* image) {                    \
-    TK_CHECK(NAME, coord, image);                     \
-    TK_CLEAN_RETURN(tk::project_to_edge(coord, image));                         \
+#define TK_TRANSLATE_project_to_edge(NAME, ...)                \
+  TK_API int4 NAME(int4 coord, const ImageDescriptor* image) { \
+    TK_CHECK(NAME, coord, image);                              \
+    TK_CLEAN_RETURN(tk::project_to_edge(coord, image));        \
   }
 TK_DEFINE_BODY(translate_nearest, project_to_edge, TK_TRANSLATE_project_to_edge)

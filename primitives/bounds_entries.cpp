@@ -6,15 +6,15 @@
 
 // The primitives define the test and the address rule for any field values
 // (their rows' TK_DESCRIPTOR_ANY): they need only a readable descriptor.
-#define TK_BOUNDS_out_of_bounds(NAME, ...)                                             \
-  TK_API uint32_t NAME(int4 coord, const ImageDescriptor* image) {                    \
+#define TK_BOUNDS_out_of_bounds(NAME, ...)                         \
+  TK_API uint32_t NAME(int4 coord, const ImageDescriptor* image) { \
     TK_CHECK(NAME, coord, image);                                  \
-    TK_CLEAN_RETURN(tk::out_of_bounds_mask(coord, image));                           \
+    TK_CLEAN_RETURN(tk::out_of_bounds_mask(coord, image));         \
   }
 TK_DEFINE_BODY(bounds, out_of_bounds, TK_BOUNDS_out_of_bounds)
 
-#define TK_BOUNDS_texel_address(NAME, ...)                                                                    \
-  TK_API void* NAME(int4 coord, const ImageDescriptor* image, void* base) {                                  \
+#define TK_BOUNDS_texel_address(NAME, ...)                                                                  \
+  TK_API void* NAME(int4 coord, const ImageDescriptor* image, void* base) {                                 \
     TK_CHECK(NAME, coord, image, base);                                                                     \
     TK_CLEAN_RETURN(static_cast<void*>(const_cast<unsigned char*>(tk::texel_address(coord, image, base)))); \
   }

@@ -1968,44 +1968,46 @@ void print_checked_words(const Tables& t) {
 std::string schema_template;  // the --write list's schema-template=PATH
 
 
+// Every output, by the name a command line gives it; emit and the usage line
+// both read this list. The schema is written from its template, so only in a
+// --write list that names one.
+struct Output {
+  const char* name;
+  bool (*print)(const Tables& t);
+};
+const Output kOutputs[] = {
+    {"names", [](const Tables& t) { for (auto& n : names(t)) std::printf("%s\n", n.c_str()); return true; }},
+    {"data",
+     [](const Tables& t) {
+       for (auto& d : t.data) std::printf("%s %d %d\n", d.name.c_str(), d.size, d.align);
+       return true;
+     }},
+    {"version-script",
+     [](const Tables& t) {
+       std::printf("{\n  global:\n");
+       for (auto& n : names(t)) std::printf("    %s;\n", n.c_str());
+       std::printf("  local: *;\n};\n");
+       return true;
+     }},
+    {"header", [](const Tables& t) { return print_header(t), true; }},
+    {"cl-header", [](const Tables& t) { return print_cl_header(t), true; }},
+    {"cl-calls", [](const Tables& t) { return print_cl_calls(t), true; }},
+    {"manifest", [](const Tables& t) { return print_manifest(t), true; }},
+    {"sampler-map", [](const Tables& t) { return print_sampler_map_md(t), true; }},
+    {"runtime-header", [](const Tables& t) { return print_runtime_header(t), true; }},
+    {"checked-words", [](const Tables& t) { return print_checked_words(t), true; }},
+    {"formats-def", [](const Tables&) { return print_format_table(), true; }},
+    {"schema", [](const Tables& t) { return !schema_template.empty() && (print_schema(t, schema_template), true); }},
+    {"entry-rows", [](const Tables& t) { return print_entry_rows(t), true; }},
+    {"routine-rows", [](const Tables& t) { return print_routine_rows(t), true; }},
+    {"entry-bodies", [](const Tables& t) { return print_entry_bodies(t), true; }},
+};
+
 bool emit(const Tables& t, const std::string& what) {
-  if (what == "names") {
-    for (auto& n : names(t)) std::printf("%s\n", n.c_str());
-  } else if (what == "data") {
-    for (auto& d : t.data) std::printf("%s %d %d\n", d.name.c_str(), d.size, d.align);
-  } else if (what == "version-script") {
-    std::printf("{\n  global:\n");
-    for (auto& n : names(t)) std::printf("    %s;\n", n.c_str());
-    std::printf("  local: *;\n};\n");
-  } else if (what == "header") {
-    print_header(t);
-  } else if (what == "cl-header") {
-    print_cl_header(t);
-  } else if (what == "cl-calls") {
-    print_cl_calls(t);
-  } else if (what == "manifest") {
-    print_manifest(t);
-  } else if (what == "sampler-map") {
-    print_sampler_map_md(t);
-  } else if (what == "runtime-header") {
-    print_runtime_header(t);
-  } else if (what == "checked-words") {
-    print_checked_words(t);
-  } else if (what == "formats-def") {
-    print_format_table();
-  } else if (what == "schema" && !schema_template.empty()) {
-    print_schema(t, schema_template);
-  } else if (what == "entry-rows") {
-    print_entry_rows(t);
-  } else if (what == "routine-rows") {
-    print_routine_rows(t);
-  } else if (what == "entry-bodies") {
-    print_entry_bodies(t);
-  } else {
-    std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
-    return false;
-  }
-  return true;
+  for (const Output& o : kOutputs)
+    if (what == o.name && o.print(t)) return true;
+  std::fprintf(stderr, "texelkit-gen: unknown output '%s'\n", what.c_str());
+  return false;
 }
 
 }  // namespace
@@ -2013,9 +2015,11 @@ bool emit(const Tables& t, const std::string& what) {
 // texelkit-gen OUTPUT prints one output; texelkit-gen --write OUTPUT=PATH...
 // reads the rows once and writes every output named to its file.
 int main(int argc, char** argv) {
-  const char* usage = "usage: texelkit-gen names|data|version-script|header|cl-header|cl-calls|manifest|sampler-map|"
-                      "runtime-header|formats-def|entry-rows|routine-rows|entry-bodies\n"
-                      "       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
+  std::string outputs;
+  for (const Output& o : kOutputs) outputs += (outputs.empty() ? "" : "|") + std::string(o.name);
+  const std::string usage_text = "usage: texelkit-gen " + outputs +
+                                 "\n       texelkit-gen --write [schema-template=PATH schema=PATH] OUTPUT=PATH...\n";
+  const char* usage = usage_text.c_str();
   if (argc < 2 || (argc > 2 && std::strcmp(argv[1], "--write") != 0)) {
     std::fputs(usage, stderr);
     return 2;
